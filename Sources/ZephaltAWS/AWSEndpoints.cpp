@@ -49,7 +49,9 @@ URL AWSEndpoints::s3URL(std::string_view bucket, std::optional<std::string_view>
                         std::optional<std::string_view> query) const {
   URL url = s3;
   const std::string keyPath = key ? "/" + URIEncoding::encodePath(*key) : "/";
-  if (s3PathStyle) {
+  // A dotted bucket name as the host's first labels would not match S3's one-level wildcard
+  // certificate, so TLS would refuse the connection: such a bucket goes into the path instead.
+  if (s3PathStyle || bucket.find('.') != std::string_view::npos) {
     url.percentEncodedPath = "/" + std::string(bucket) + (key ? keyPath : "");
   } else {
     url.host = std::string(bucket) + "." + s3.host;

@@ -40,8 +40,9 @@ struct AWSEndpoints {
   /// The URL of a bucket (no key) or of an object in it. The key is percent-encoded piece by
   /// piece with `URIEncoding::encodePath` behind a "/"; `query`, already percent-encoded, is used
   /// as is. Path style gives "/<bucket>" or "/<bucket>/<key>"; virtual-hosted style puts the bucket
-  /// before the endpoint's host and gives "/" or "/<key>". The bucket name is not encoded: callers
-  /// pass names S3 accepts.
+  /// before the endpoint's host and gives "/" or "/<key>", except for a bucket name with a "."
+  /// (which the endpoint's certificate would not cover as a host name), always addressed path
+  /// style. The bucket name is not encoded: callers pass names S3 accepts.
   URL s3URL(std::string_view bucket, std::optional<std::string_view> key = std::nullopt,
             std::optional<std::string_view> query = std::nullopt) const;
 

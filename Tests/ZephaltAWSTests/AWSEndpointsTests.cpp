@@ -55,5 +55,15 @@ TEST(AWSEndpoints, ObjectAndBucketURLs) {
   for (const auto& c : cases) EXPECT_EQ(c.endpoints->s3URL("b", c.key, c.query).string(), c.expected);
 }
 
+// "my.bucket.s3.us-east-1.amazonaws.com" is not covered by the certificate for
+// "*.s3.us-east-1.amazonaws.com", so a dotted name must never become part of the host.
+TEST(AWSEndpoints, DottedBucketNamesArePathStyle) {
+  const AWSEndpoints hosted = AWSEndpoints::aws("us-east-1");
+  EXPECT_EQ(hosted.s3URL("zephalt-1-my.bucket", "a b").string(),
+            "https://s3.us-east-1.amazonaws.com/zephalt-1-my.bucket/a%20b");
+  EXPECT_EQ(hosted.s3URL("my.bucket", std::nullopt, "tagging").string(),
+            "https://s3.us-east-1.amazonaws.com/my.bucket?tagging");
+}
+
 }  // namespace
 }  // namespace zephalt
