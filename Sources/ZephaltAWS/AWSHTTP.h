@@ -73,6 +73,8 @@ class AWSHTTP {
   const AWSEndpoints& endpoints() const { return endpoints_; }
   /// The transport, for transfers that bypass this path (restored-file downloads).
   HTTPTransport& session() const { return *session_; }
+  /// The activity log every try is written to; account setup writes its step lines there too.
+  ActivityLog& log() const { return *log_; }
 
   /// Whether an AWS error reply is worth another try: status 500 or 503, or one of the codes
   /// "SlowDown", "RequestTimeout", "InternalError", "ServiceUnavailable".

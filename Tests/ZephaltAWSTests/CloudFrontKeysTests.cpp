@@ -93,10 +93,11 @@ TEST_F(CloudFrontKeysTest, PrivateKeyIsStoredAsPKCS1AndRebuilt) {
   EXPECT_EQ(der.bytes(), traditionalPKCS1(*key));
   const PrivateKey rebuilt = CloudFrontKeys::privateKey(der.bytes());
   EXPECT_EQ(CloudFrontKeys::publicKeyPEM(rebuilt), CloudFrontKeys::publicKeyPEM(*key));
-  // The rebuilt key signs URLs that the original public key accepts.
-  const std::string url = CloudFrontSigner::signedURL("https://d1.cloudfront.net/a", "KID", rebuilt,
-                                                      Date{std::chrono::seconds(2'000'000'000)});
-  EXPECT_THAT(url, testing::HasSubstr("&Signature="));
+  // PKCS#1 v1.5 signatures are deterministic: the rebuilt key signs exactly as the original.
+  const URL url = *URL::parse("https://d1.cloudfront.net/a");
+  const Date expires{std::chrono::seconds(2'000'000'000)};
+  EXPECT_EQ(CloudFrontSigner::signedURL(url, "KID", rebuilt, expires),
+            CloudFrontSigner::signedURL(url, "KID", *key, expires));
 }
 
 TEST_F(CloudFrontKeysTest, RebuildingRefusesAnythingButAPKCS1PrivateKey) {
