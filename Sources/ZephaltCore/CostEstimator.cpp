@@ -27,4 +27,29 @@ Decimal monthlyStorageCost(std::int64_t bytes, std::int64_t objectCount, const P
          (prices.standardPerGBMonth * n) * (Decimal(prices.perObjectStandardOverheadBytes) / gib);
 }
 
+UploadEstimate estimateUpload(const std::vector<ObjectSpec>& objects, const PriceTable& prices, int retentionDays) {
+  std::int64_t bytes = 0;
+  std::int64_t requests = 0;
+  for (const auto& object : objects) {
+    bytes += object.bytes;
+    requests += requestCount(object.bytes, standardPartSize);
+  }
+  const Decimal n(static_cast<std::int64_t>(objects.size()));
+  const Decimal g = Units::gb(bytes);
+  const Decimal thousand(1000);
+
+  UploadEstimate estimate;
+  estimate.objectCount = static_cast<int>(objects.size());
+  estimate.storedBytes = bytes;
+  estimate.restoreDownloadBytes = bytes;
+  estimate.uploadCost = Decimal(requests) * prices.deepArchivePutPer1000 / thousand;
+  estimate.monthlyStorage = monthlyStorageCost(bytes, static_cast<std::int64_t>(objects.size()), prices);
+  estimate.sixMonthMinimum = estimate.monthlyStorage * Decimal(6);
+  estimate.restoreRetrievalStandard =
+      g * prices.retrievalStandardPerGB + n * prices.restoreRequestStandardPer1000 / thousand;
+  estimate.restoreRetrievalBulk = g * prices.retrievalBulkPerGB + n * prices.restoreRequestBulkPer1000 / thousand;
+  estimate.restoreTemporaryCopy = g * prices.standardPerGBMonth * Decimal(retentionDays) / Decimal(30);
+  return estimate;
+}
+
 }  // namespace zephalt

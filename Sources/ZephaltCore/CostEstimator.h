@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Decimal.h"
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltCore/Units.h"
@@ -42,6 +43,11 @@ std::int64_t partSizeForObject(std::int64_t objectBytes, std::int64_t partSize);
 /// part count (with the part size of `partSizeForObject`) + 2 for starting and completing the
 /// multipart upload.
 std::int64_t requestCount(std::int64_t objectBytes, std::int64_t partSize);
+
+/// The estimate for uploading `objects` with `prices`, where a thawed copy stays available for
+/// `retentionDays` days. Exact decimal arithmetic in a fixed order; nothing is rounded to cents.
+/// Pure; safe from any thread.
+UploadEstimate estimateUpload(const std::vector<ObjectSpec>& objects, const PriceTable& prices, int retentionDays);
 
 /// Deep Archive storage per month of `objectCount` objects holding `bytes` in all, with the
 /// per-object overheads of both storage classes. Shared by the upload estimate and the ledger so

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ZephaltCore/Calendar.h"
+#include "ZephaltCore/CostEstimator.h"
 #include "ZephaltCore/Json.h"
 #include "ZephaltCore/Units.h"
 
@@ -22,6 +23,62 @@ void to_json(nlohmann::json& json, const DownloadLog& log) { json = {{"entries",
 void from_json(const nlohmann::json& json, DownloadLog& log) {
   const auto& entries = strictjson::array(strictjson::member(json, "entries"), "entries");
   log.entries = entries.get<std::vector<DownloadEntry>>();
+}
+
+namespace {
+
+constexpr std::chrono::seconds secondsPerDay{86'400};
+
+// The charge for the whole days (a started one counted whole) from `from` to the end of the
+// object's minimum period; nothing when the period is over.
+Decimal minimumPeriodCharge(const StoredObject& object, Date from, const PriceTable& prices) {
+  const auto left = minimumPaidThrough(object, prices) - from;
+  if (left <= Date::duration::zero()) return Decimal(0);
+  const auto days = std::chrono::ceil<std::chrono::days>(left).count();
+  const Decimal dailyRate = prices.deepArchivePerGBMonth / Decimal(30);
+  return dailyRate * Decimal(static_cast<std::int64_t>(days)) * Units::gb(object.bytes);
+}
+
+}  // namespace
+
+Date minimumPaidThrough(const StoredObject& object, const PriceTable& prices) {
+  return object.uploadedAt + prices.minimumStorageDays * secondsPerDay;
+}
+
+Date minimumPaidThrough(const ArchiveRecord& archive, const PriceTable& prices) {
+  if (archive.objects.empty()) return archive.createdAt;
+  Date latest = minimumPaidThrough(archive.objects.front(), prices);
+  for (const auto& object : archive.objects) latest = std::max(latest, minimumPaidThrough(object, prices));
+  return latest;
+}
+
+Decimal remainingCommitment(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices) {
+  Decimal owed(0);
+  for (const auto& object : objects)
+    if (!object.deletedAt) owed += minimumPeriodCharge(object, asOf, prices);
+  return owed;
+}
+
+Decimal deleteQuote(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices) {
+  return remainingCommitment(objects, asOf, prices);
+}
+
+Decimal projectedMonthlyCost(const std::vector<StoredObject>& objects, const PriceTable& prices) {
+  std::int64_t bytes = 0;
+  std::int64_t live = 0;
+  for (const auto& object : objects) {
+    if (object.deletedAt) continue;
+    bytes += object.bytes;
+    ++live;
+  }
+  return monthlyStorageCost(bytes, live, prices);
+}
+
+Decimal earlyDeleteChargesIncurred(const std::vector<StoredObject>& objects, const PriceTable& prices) {
+  Decimal charged(0);
+  for (const auto& object : objects)
+    if (object.deletedAt) charged += minimumPeriodCharge(object, *object.deletedAt, prices);
+  return charged;
 }
 
 FreeDownloadUse freeDownloadUsed(const DownloadLog& log, Date month, const PriceTable& prices) {

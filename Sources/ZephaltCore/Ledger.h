@@ -4,6 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
+#include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Decimal.h"
 #include "ZephaltCore/PriceTable.h"
@@ -31,6 +32,32 @@ void to_json(nlohmann::json& json, const DownloadEntry& entry);
 void from_json(const nlohmann::json& json, DownloadEntry& entry);
 void to_json(nlohmann::json& json, const DownloadLog& log);
 void from_json(const nlohmann::json& json, DownloadLog& log);
+
+// What stored objects cost over time. Deep Archive bills every object for a minimum period, also when
+// it is deleted sooner; a day is exactly 86,400 seconds, a started day counts whole, and a day costs
+// a thirtieth of the monthly rate. Live objects are those without `deletedAt`. All amounts are
+// unrounded dollars; every function is pure.
+
+/// The end of the object's minimum storage period: `uploadedAt` + `minimumStorageDays` days.
+Date minimumPaidThrough(const StoredObject& object, const PriceTable& prices);
+
+/// The latest end of a minimum period over all of the archive's objects, deleted ones included;
+/// the archive's `createdAt` when it has no objects.
+Date minimumPaidThrough(const ArchiveRecord& archive, const PriceTable& prices);
+
+/// The minimum-period storage still owed for the live objects from `asOf` to the ends of their
+/// periods (sizes only, no per-object overheads).
+Decimal remainingCommitment(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices);
+
+/// What deleting `objects` at `asOf` costs on top of what was paid: `remainingCommitment`.
+Decimal deleteQuote(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices);
+
+/// Storage per month of the live objects, per-object overheads included (the upload estimate's
+/// rule).
+Decimal projectedMonthlyCost(const std::vector<StoredObject>& objects, const PriceTable& prices);
+
+/// The minimum-period charges that objects deleted before the end of their period caused.
+Decimal earlyDeleteChargesIncurred(const std::vector<StoredObject>& objects, const PriceTable& prices);
 
 /// The free CloudFront allowance of one calendar month.
 struct FreeDownloadUse {

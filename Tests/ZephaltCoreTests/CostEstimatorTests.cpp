@@ -47,5 +47,52 @@ TEST(CostEstimator, MonthlyStorageCountsBytesAndPerObjectOverheads) {
   EXPECT_EQ(monthlyStorageCost(0, 2, prices).text(), "0.000000411376953125");
 }
 
+TEST(CostEstimator, NoObjectsCostNothing) {
+  const auto estimate = estimateUpload({}, PriceTable::usEast1(), 3);
+  EXPECT_EQ(estimate, UploadEstimate{});
+  EXPECT_TRUE(estimate.monthlyStorage.isZero());
+}
+
+TEST(CostEstimator, OneGibibyteObjectToTheLastDigit) {
+  const auto e = estimateUpload({{"archives/x/files/big", Units::GiB}}, PriceTable::usEast1(), 3);
+  EXPECT_EQ(e.objectCount, 1);
+  EXPECT_EQ(e.storedBytes, Units::GiB);
+  EXPECT_EQ(e.restoreDownloadBytes, Units::GiB);
+  EXPECT_EQ(e.uploadCost.text(), "0.0009");
+  EXPECT_EQ(e.monthlyStorage.text(), "0.0009902056884765625");
+  EXPECT_EQ(e.sixMonthMinimum.text(), "0.005941234130859375");
+  EXPECT_EQ(e.restoreRetrievalStandard.text(), "0.0201");
+  EXPECT_EQ(e.restoreRetrievalBulk.text(), "0.002525");
+  EXPECT_EQ(e.restoreTemporaryCopy.text(), "0.0023");
+}
+
+TEST(CostEstimator, SumsRequestsBytesAndOverheadsOverObjects) {
+  const std::vector<ObjectSpec> objects{
+      {"archives/x/bundles/bundle-0001.zip", 110}, {"archives/x/files/a", part + 1}, {"archives/x/files/b", 0}};
+  const auto e = estimateUpload(objects, PriceTable::usEast1(), 10);
+  EXPECT_EQ(e.objectCount, 3);
+  EXPECT_EQ(e.storedBytes, part + 111);
+  // 1 + 4 + 1 requests at 0.05 per 1,000.
+  EXPECT_EQ(e.uploadCost.text(), "0.0003");
+  EXPECT_EQ(e.monthlyStorage, monthlyStorageCost(part + 111, 3, PriceTable::usEast1()));
+  EXPECT_EQ(e.sixMonthMinimum, e.monthlyStorage * Decimal(6));
+  const Decimal g = Units::gb(part + 111);
+  EXPECT_EQ(e.restoreRetrievalStandard, g * Decimal("0.02") + Decimal("0.0003"));
+  EXPECT_EQ(e.restoreRetrievalBulk, g * Decimal("0.0025") + Decimal("0.000075"));
+  EXPECT_EQ(e.restoreTemporaryCopy, g * Decimal("0.023") * Decimal(10) / Decimal(30));
+}
+
+TEST(CostEstimator, HonoursTheGivenTable) {
+  auto prices = PriceTable::usEast1();
+  prices.deepArchivePerGBMonth = Decimal("0.002");
+  prices.perObjectDeepArchiveOverheadBytes = 0;
+  prices.perObjectStandardOverheadBytes = 0;
+  prices.minimumStorageDays = 90;  // the six-month minimum stays six months
+  const auto e = estimateUpload({{"k", 2 * Units::GiB}}, prices, 0);
+  EXPECT_EQ(e.monthlyStorage.text(), "0.004");
+  EXPECT_EQ(e.sixMonthMinimum.text(), "0.024");
+  EXPECT_TRUE(e.restoreTemporaryCopy.isZero());
+}
+
 }  // namespace
 }  // namespace zephalt

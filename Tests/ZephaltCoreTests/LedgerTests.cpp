@@ -16,6 +16,69 @@ Date utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
   return Date{sys_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss}};
 }
 
+StoredObject object(std::int64_t bytes, Date uploadedAt, std::optional<Date> deletedAt = std::nullopt) {
+  return {"archives/x/files/f", bytes, uploadedAt, false, deletedAt};
+}
+
+TEST(Ledger, MinimumPaidThroughIs180DaysAfterUpload) {
+  const auto& prices = PriceTable::usEast1();
+  EXPECT_EQ(minimumPaidThrough(object(1, utc(2024, 1, 1)), prices), utc(2024, 6, 29));
+  ArchiveRecord archive;
+  archive.createdAt = utc(2023, 5, 5, 5);
+  EXPECT_EQ(minimumPaidThrough(archive, prices), utc(2023, 5, 5, 5));
+  archive.objects = {object(1, utc(2024, 1, 1), utc(2024, 1, 2)), object(1, utc(2024, 3, 1), utc(2024, 3, 2)),
+                     object(1, utc(2024, 2, 1))};
+  EXPECT_EQ(minimumPaidThrough(archive, prices), utc(2024, 8, 28));  // all deleted or not, the latest end
+}
+
+TEST(Ledger, RemainingCommitmentCountsStartedDaysOfLiveObjects) {
+  const auto& prices = PriceTable::usEast1();
+  const Date uploaded = utc(2024, 1, 1);
+  const Date end = utc(2024, 6, 29);
+  const struct {
+    Date asOf;
+    const char* owed;
+  } cases[] = {
+      {end, "0"},
+      {end + seconds{1}, "0"},
+      {end - seconds{1}, "0.000033"},  // one started day
+      {end - days{10}, "0.00033"},     // 0.00099 ÷ 30 × 10
+      {end - days{10} - microseconds{1}, "0.000363"},
+      {uploaded + seconds{1}, "0.00594"},  // all 180 days
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(remainingCommitment({object(Units::GiB, uploaded)}, c.asOf, prices).text(), c.owed);
+    EXPECT_EQ(deleteQuote({object(Units::GiB, uploaded)}, c.asOf, prices).text(), c.owed);
+  }
+  const std::vector<StoredObject> mixed{object(Units::GiB, uploaded), object(2 * Units::GiB, uploaded, uploaded),
+                                        object(Units::GiB / 2, utc(2024, 1, 11))};
+  // 10 days of 1 GiB + 20 days of 0.5 GiB; the deleted object owes nothing.
+  EXPECT_EQ(remainingCommitment(mixed, end - days{10}, prices).text(), "0.00066");
+  EXPECT_TRUE(remainingCommitment({}, end, prices).isZero());
+}
+
+TEST(Ledger, EarlyDeletesChargeTheRestOfTheMinimumPeriod) {
+  const auto& prices = PriceTable::usEast1();
+  const Date uploaded = utc(2024, 1, 1);
+  EXPECT_EQ(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{100})}, prices).text(),
+            "0.00264");  // 80 days × 0.000033
+  EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{180})}, prices).isZero());
+  EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{400})}, prices).isZero());
+  EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded)}, prices).isZero());
+  EXPECT_EQ(
+      earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{179} + seconds{1})}, prices).text(),
+      "0.000033");
+}
+
+TEST(Ledger, ProjectedMonthlyCostCountsLiveObjectsWithOverheads) {
+  const auto& prices = PriceTable::usEast1();
+  const Date uploaded = utc(2024, 1, 1);
+  EXPECT_EQ(
+      projectedMonthlyCost({object(Units::GiB, uploaded), object(5 * Units::GiB, uploaded, uploaded)}, prices).text(),
+      "0.0009902056884765625");
+  EXPECT_TRUE(projectedMonthlyCost({object(Units::GiB, uploaded, uploaded)}, prices).isZero());
+}
+
 TEST(Ledger, FreeDownloadAllowanceCountsUtcCalendarMonths) {
   const DownloadLog log{{
       {utc(2024, 2, 29, 23, 59, 59), 7},
