@@ -6,10 +6,9 @@
 #include <fstream>
 #include <numeric>
 
-#include "Support/Processes.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Unprivileged.h"
 #include "ZephaltCore/DiskScan.h"
-#include "ZephaltCore/Files.h"
 #include "ZephaltCore/Json.h"
 
 namespace zephalt {
@@ -345,17 +344,9 @@ TEST(DiskScan, UnreadableFoldersAreReportedAndTheWalkGoesOn) {
   writeFile(folder / "lockedRoot/x.txt", 100);
   fs::permissions(r / "locked", fs::perms::none);
   fs::permissions(folder / "lockedRoot", fs::perms::none);
-  const auto output = folder / "out";
-  fs::create_directory(output);
-  fs::permissions(output, fs::perms::all);
-
-  const int exitCode = test::runUnprivileged([&] {
-    const auto result = scan({.roots = {r, folder / "lockedRoot"}});
-    writeFileAtomically(output / "scan.json", encodeDiskScan(result));
-    return 0;
-  });
-  ASSERT_EQ(exitCode, 0);
-  const auto result = decodeDiskScan(readFileContents(output / "scan.json"));
+  const auto json = test::runUnprivileged([&] { return encodeDiskScan(scan({.roots = {r, folder / "lockedRoot"}})); });
+  ASSERT_FALSE(json.empty());
+  const auto result = decodeDiskScan(json);
   EXPECT_EQ(result.notScanned, (std::vector<NotScanned>{{(r / "locked").string(), "No permission"},
                                                         {(folder / "lockedRoot").string(), "No permission"}}));
   EXPECT_EQ(node(result, 0).fileCount, 1);
