@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zephalt {
 
@@ -35,6 +36,11 @@ Date floorToMilliseconds(Date date);
 
 /// ISO-8601 UTC text without fractional seconds, e.g. "2024-03-05T14:07:09Z".
 std::string iso8601Seconds(Date date);
+
+/// Parses an ISO 8601 internet date-time (RFC 3339): "2024-03-05T14:07:09Z",
+/// "2024-03-05T16:07:09.5+02:00" or "2024-03-05T08:37:09-0530"; fraction digits past the
+/// microsecond are cut. Absent for anything else: no zone, a blank for "T", an impossible date.
+std::optional<Date> dateFromISO8601(std::string_view text);
 
 /// Shortest text that reads back as the same double ("0.1", "726161229.12", "-1e+21").
 std::string shortestDoubleText(double value);

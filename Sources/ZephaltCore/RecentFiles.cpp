@@ -15,68 +15,6 @@ namespace {
 
 using namespace std::chrono;
 
-// Reads `count` decimal digits at `at`, moving past them.
-std::optional<int> digits(std::string_view text, std::size_t& at, std::size_t count) {
-  if (at + count > text.size()) return std::nullopt;
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + count, value);
-  if (error != std::errc() || end != text.data() + at + count) return std::nullopt;
-  at += count;
-  return value;
-}
-
-bool expect(std::string_view text, std::size_t& at, char wanted) {
-  if (at >= text.size() || text[at] != wanted) return false;
-  ++at;
-  return true;
-}
-
-// Microseconds from a fraction such as ".123456789" (digits beyond the sixth are dropped).
-microseconds fraction(std::string_view text, std::size_t& at) {
-  if (at >= text.size() || text[at] != '.') return microseconds{0};
-  ++at;
-  std::int64_t micros = 0;
-  int place = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++place)
-    if (place < 6) micros = micros * 10 + (text[at] - '0');
-  for (; place < 6; ++place) micros *= 10;
-  return microseconds{micros};
-}
-
-// The zone suffix as an offset from UTC: "Z", "+02:00", "-0530", or nothing (taken as UTC).
-std::optional<seconds> zoneOffset(std::string_view text, std::size_t& at) {
-  if (at == text.size()) return seconds{0};
-  if (text[at] == 'Z') return ++at == text.size() ? std::optional(seconds{0}) : std::nullopt;
-  if (text[at] != '+' && text[at] != '-') return std::nullopt;
-  const int sign = text[at++] == '-' ? -1 : 1;
-  const auto hh = digits(text, at, 2);
-  if (at < text.size() && text[at] == ':') ++at;
-  const auto mm = digits(text, at, 2);
-  if (!hh || !mm || at != text.size()) return std::nullopt;
-  return seconds{sign * (*hh * 3600 + *mm * 60)};
-}
-
-// The ISO 8601 date-times the list holds: "2024-03-05T14:07:09.123456Z" and its shorter forms.
-std::optional<Date> parseListDate(std::string_view text) {
-  std::size_t at = 0;
-  int field[6];  // year, month, day, hour, minute, second
-  constexpr std::size_t widths[6] = {4, 2, 2, 2, 2, 2};
-  constexpr char separators[6] = {'\0', '-', '-', 'T', ':', ':'};
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0 && !expect(text, at, separators[i])) return std::nullopt;
-    const auto value = digits(text, at, widths[i]);
-    if (!value) return std::nullopt;
-    field[i] = *value;
-  }
-  const year_month_day day{year{field[0]}, month{static_cast<unsigned>(field[1])},
-                           std::chrono::day{static_cast<unsigned>(field[2])}};
-  if (!day.ok() || field[3] > 23 || field[4] > 59 || field[5] > 60) return std::nullopt;
-  const auto micros = fraction(text, at);
-  const auto offset = zoneOffset(text, at);
-  if (!offset) return std::nullopt;
-  return Date{sys_days{day}} + hours{field[3]} + minutes{field[4]} + seconds{field[5]} + micros - *offset;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -120,7 +58,7 @@ struct ListReader {
 
   void noteDate(const char* text) {
     if (!current) return;
-    if (const auto date = parseListDate(text)) current->lastOpened = std::max(current->lastOpened, *date);
+    if (const auto date = dateFromISO8601(text)) current->lastOpened = std::max(current->lastOpened, *date);
   }
 
   void noteTimestamp(const char* text) {

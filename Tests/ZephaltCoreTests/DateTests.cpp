@@ -26,6 +26,31 @@ TEST(Date, IsoTextWithoutFraction) {
   EXPECT_EQ(iso8601Seconds(Date{microseconds{-1}}), "1969-12-31T23:59:59Z");
 }
 
+TEST(Date, ParsesInternetDateTimes) {
+  const Date base = Date{sys_days{year{2026} / 12 / 14}} + 15h + 30min;
+  const struct {
+    const char* text;
+    std::optional<Date> date;
+  } cases[] = {
+      {"2026-12-14T15:30:00Z", base},
+      {"2026-12-14T15:30:00.25Z", base + 250ms},
+      {"2026-12-14T15:30:00.123456789Z", base + 123456us},
+      {"2026-12-14T17:30:00+02:00", base},
+      {"2026-12-14T10:00:00-0530", base},
+      {"1969-12-31T23:59:59.5Z", Date{-500ms}},
+      {"2026-12-14T15:30:00", std::nullopt},
+      {"2026-12-14 15:30:00Z", std::nullopt},
+      {"2026-12-14T15:30:00.Z", std::nullopt},
+      {"2026-02-30T10:00:00Z", std::nullopt},
+      {"2026-12-14T24:00:00Z", std::nullopt},
+      {"2026-12-14T15:30:00Zx", std::nullopt},
+      {"2026-12-14T15:30:00+2:00", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dateFromISO8601(c.text), c.date) << c.text;
+}
+
 TEST(Calendar, AddingMonthsClampsTheDay) {
   const auto calendar = Calendar::utc();
   const struct {
@@ -48,7 +73,8 @@ TEST(Calendar, ZonesShiftWallClockFields) {
   const Date instant = Calendar::utc().date({2024, 3, 31, 23, 30, 0, 0});
   EXPECT_EQ(Calendar(TimeZone::fixed(hours{2})).components(instant).month, 4);
   EXPECT_EQ(Calendar(TimeZone::fixed(hours{-5})).components(instant).day, 31);
-  EXPECT_EQ(Calendar(TimeZone::fixed(hours{2})).startOfMonth(instant), Calendar::utc().date({2024, 3, 31, 22, 0, 0, 0}));
+  EXPECT_EQ(Calendar(TimeZone::fixed(hours{2})).startOfMonth(instant),
+            Calendar::utc().date({2024, 3, 31, 22, 0, 0, 0}));
 
   ::setenv("TZ", "Europe/Berlin", 1);
   ::tzset();
