@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ZephaltCore/FileKind.h"
+#include "ZephaltCore/TextCase.h"
 #include "ZephaltCore/Units.h"
 
 namespace zephalt {
@@ -28,7 +29,7 @@ std::int64_t photoBytes(const DiskFolder& folder) {
 }
 
 bool isApplicationBundle(const DiskFolder& folder) {
-  return folder.isPackage && unicodeLowercased(folder.name).ends_with(".app");
+  return folder.isPackage && lowercased(folder.name).ends_with(".app");
 }
 
 // Bytes, and photo bytes, of the photo libraries in each folder's subtree.
