@@ -47,6 +47,10 @@ class DesktopRecentFiles final : public RecentFileSource {
   std::filesystem::path listFile_;
 };
 
+/// The system's recent-use source under the name the Find-space screen uses for it; on this
+/// platform it is the desktop's recent-files list.
+using SpotlightRecentFiles = DesktopRecentFiles;
+
 /// The demonstration mode's source: no dates, and every location indexed.
 class DemoRecentFiles final : public RecentFileSource {
  public:
