@@ -14,6 +14,14 @@ inline std::span<const std::uint8_t> asBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+/// The value of one hexadecimal digit (either case), or -1 for any other character.
+constexpr int hexDigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
 /// Lower-case hexadecimal text of the bytes.
 std::string hexString(std::span<const std::uint8_t> bytes);
 std::string hexString(std::string_view bytes);

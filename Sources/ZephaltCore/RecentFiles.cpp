@@ -9,18 +9,13 @@
 #include <optional>
 #include <string_view>
 
+#include "ZephaltCore/Encoding.h"
+
 namespace zephalt {
 
 namespace {
 
 using namespace std::chrono;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The exact local path of a "file://" URI (empty host or "localhost"), percent-decoded byte for
 // byte; absent for other URIs and for broken escapes.
@@ -37,8 +32,8 @@ std::optional<std::string> localPath(std::string_view uri) {
       path.push_back(uri[i]);
       continue;
     }
-    const int high = i + 2 < uri.size() ? hexValue(uri[i + 1]) : -1;
-    const int low = i + 2 < uri.size() ? hexValue(uri[i + 2]) : -1;
+    const int high = i + 2 < uri.size() ? hexDigitValue(uri[i + 1]) : -1;
+    const int low = i + 2 < uri.size() ? hexDigitValue(uri[i + 2]) : -1;
     if (high < 0 || low < 0) return std::nullopt;
     path.push_back(static_cast<char>(high * 16 + low));
     i += 2;
