@@ -1,21 +1,11 @@
 #include <algorithm>
-#include <cctype>
 
 #include "ZephaltAWS/AccountSetup.h"
 #include "ZephaltAWS/CloudFrontKeys.h"
 #include "ZephaltAWS/ProcessText.h"
+#include "ZephaltCore/TextCase.h"
 
 namespace zephalt {
-
-namespace {
-
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return text;
-}
-
-}  // namespace
 
 void AccountSetup::saveSigningKey(const PrivateKey& key, const std::string& publicKeyID) const {
   const SecretBytes privateKey = CloudFrontKeys::externalRepresentation(key);

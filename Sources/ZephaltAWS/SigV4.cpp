@@ -7,18 +7,13 @@
 
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/URIEncoding.h"
+#include "ZephaltCore/TextCase.h"
 
 namespace zephalt {
 
 namespace {
 
 constexpr std::string_view algorithm = "AWS4-HMAC-SHA256";
-
-std::string lowercased(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return out;
-}
 
 std::string uppercased(std::string_view text) {
   std::string out(text);
