@@ -13,6 +13,7 @@
 
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/PathOrder.h"
+#include "ZephaltCore/PosixFile.h"
 #include "ZephaltCore/TextCase.h"
 
 namespace zephalt {
@@ -67,12 +68,6 @@ std::string_view pathExtension(std::string_view name) {
 bool isPackageExtension(std::string_view lowercasedExtension) {
   return lowercasedExtension == "app" || lowercasedExtension == "photoslibrary" ||
          lowercasedExtension == "imovielibrary" || lowercasedExtension == "fcpbundle";
-}
-
-Date modificationDate(const struct stat& info) {
-  using namespace std::chrono;
-  const auto since1970 = seconds{info.st_mtim.tv_sec} + duration_cast<microseconds>(nanoseconds{info.st_mtim.tv_nsec});
-  return CatalogDates::truncate(Date{since1970});
 }
 
 struct FileIdentity {
@@ -307,7 +302,7 @@ class DiskScanner {
   }
 
   Date activityOf(const struct stat& info, std::string_view folder, std::string_view name) const {
-    const Date modified = modificationDate(info);
+    const Date modified = CatalogDates::truncate(modificationDate(info));
     if (options_.lastOpened.empty()) return modified;
     const auto opened = options_.lastOpened.find(joinPath(folder, name));
     if (opened == options_.lastOpened.end()) return modified;
