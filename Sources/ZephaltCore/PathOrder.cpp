@@ -8,8 +8,7 @@
 namespace zephalt {
 
 std::string pathSortKey(std::string_view path) {
-  const bool ascii = std::all_of(path.begin(), path.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-  if (ascii || !isValidUTF8(path)) return std::string(path);
+  if (isOwnSortKey(path) || !isValidUTF8(path)) return std::string(path);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::string(path);
