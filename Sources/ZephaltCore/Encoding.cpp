@@ -7,6 +7,15 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The length of the sequence a lead byte announces (0 for a byte that cannot lead one).
+std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 int base64Value(char ch) {
   if (ch >= 'A' && ch <= 'Z') return ch - 'A';
   if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
@@ -120,6 +129,22 @@ bool isValidUTF8(std::string_view text) {
     p += length;
   }
   return true;
+}
+
+std::string replacingInvalidUTF8(std::string_view text) {
+  if (isValidUTF8(text)) return std::string(text);
+  std::string result;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SequenceLength(static_cast<unsigned char>(text[at]));
+    if (length > 0 && at + length <= text.size() && isValidUTF8(text.substr(at, length))) {
+      result.append(text.substr(at, length));
+      at += length;
+    } else {
+      result.append("\xEF\xBF\xBD");
+      ++at;
+    }
+  }
+  return result;
 }
 
 }  // namespace zephalt

@@ -40,4 +40,8 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
 /// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool isValidUTF8(std::string_view text);
 
+/// `text` as well-formed UTF-8: valid sequences are kept, every byte that does not start one
+/// becomes U+FFFD. Valid text comes back unchanged.
+std::string replacingInvalidUTF8(std::string_view text);
+
 }  // namespace zephalt

@@ -105,31 +105,6 @@ ScanItem examineItem(int folderFd, const char* name, unsigned char direntType, c
 
 namespace {
 
-/// The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD, so that a
-/// skipped item with such a name can still be shown and stored.
-std::string replacingInvalidUTF8(std::string_view text) {
-  std::string result;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    if (at + length <= text.size() && isValidUTF8(text.substr(at, length))) {
-      result.append(text.substr(at, length));
-      at += length;
-    } else {
-      result.append("\xEF\xBF\xBD");
-      ++at;
-    }
-  }
-  return result;
-}
-
 /// One depth-first walk. Each open folder on the stack holds one descriptor, so the walk needs
 /// as many descriptors as the tree is deep; a folder that cannot get one is skipped as
 /// unreadable like any folder that cannot be opened.
