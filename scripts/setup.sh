@@ -9,8 +9,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libexpat1-dev libboost-dev libicu-dev
   libsecret-1-dev qt6-base-dev libgl-dev
   fonts-material-design-icons-iconfont fonts-quicksand fonts-inter
-  gpgv gnupg unzip libarchive-tools openssl
-  libgtest-dev libgmock-dev libbenchmark-dev
+  gpgv gnupg unzip libarchive-tools openssl xdg-utils
+  libgtest-dev libgmock-dev libbenchmark-dev bc time zip
   xvfb xauth dbus gnome-keyring locales python3
 )
 
