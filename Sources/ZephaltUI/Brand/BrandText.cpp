@@ -132,8 +132,10 @@ QSize BrandText::minimumSizeHint() const {
   const QFontMetricsF metrics(font());
   const int oneLine = qCeil(metrics.lineSpacing());
   if (flow_ != TextFlow::wrap) return QSize(qCeil(std::min(naturalWidth(), metrics.horizontalAdvance(u'…'))), oneLine);
+  // Compiled once: layouts ask for the minimum size again and again.
+  static const QRegularExpression whitespace(QStringLiteral("\\s+"));
   qreal longestWord = 0;
-  for (const QString& word : text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+  for (const QString& word : text_.split(whitespace, Qt::SkipEmptyParts))
     longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
   const qreal cap = metrics.averageCharWidth() * longestMinimumInAverageCharacters;
   return QSize(qCeil(std::min(longestWord, cap)), oneLine);
