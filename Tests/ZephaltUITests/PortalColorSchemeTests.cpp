@@ -5,7 +5,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSignalSpy>
-#include <QTest>
 #include <atomic>
 
 #include "ZephaltUI/Brand/PortalColorScheme.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QTest>
 
 #include "WidgetTesting.h"
