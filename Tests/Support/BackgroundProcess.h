@@ -25,8 +25,6 @@ class BackgroundProcess {
   /// std::runtime_error when the output ends first or nothing comes within `timeout`.
   std::string readLine(std::chrono::milliseconds timeout = std::chrono::seconds{20});
 
-  pid_t pid() const { return pid_; }
-
  private:
   pid_t pid_ = -1;
   int output_ = -1;
