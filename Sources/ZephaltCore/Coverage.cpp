@@ -3,71 +3,20 @@
 #include <functional>
 
 #include "ZephaltCore/CatalogDates.h"
+#include "ZephaltCore/PathText.h"
 #include "ZephaltCore/SourceKind.h"
 
 namespace zephalt {
 
+std::string fullPath(std::string_view folder, std::string_view relativePath) {
+  return standardizedPath(joinPath(folder, relativePath));
+}
+
 namespace {
-
-bool isStandardComponent(std::string_view component) {
-  return !component.empty() && component != "." && component != "..";
-}
-
-/// Calls `each` for every "/"-separated piece of `path` (empty pieces included).
-template <typename Function>
-void forEachComponent(std::string_view path, Function each) {
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = path.find('/', start);
-    each(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) return;
-    start = slash + 1;
-  }
-}
-
-bool isStandard(std::string_view path) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  const std::string_view body = path.substr(absolute ? 1 : 0);
-  if (absolute && body.empty()) return true;  // "/"
-  bool clean = true;
-  forEachComponent(body, [&](std::string_view c) { clean = clean && isStandardComponent(c); });
-  return clean;
-}
-
-/// `path` with "." and empty components dropped and ".." taking away the component before it
-/// (never above "/").
-std::string standardized(std::string path) {
-  if (isStandard(path)) return path;
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> kept;
-  forEachComponent(std::string_view(path).substr(absolute ? 1 : 0), [&](std::string_view c) {
-    if (c == "..") {
-      if (!kept.empty() && kept.back() != "..")
-        kept.pop_back();
-      else if (!absolute)
-        kept.push_back(c);
-    } else if (isStandardComponent(c)) {
-      kept.push_back(c);
-    }
-  });
-  std::string result = absolute ? "/" : "";
-  for (std::size_t i = 0; i < kept.size(); ++i) (result += i ? "/" : "") += kept[i];
-  return result.empty() ? "." : result;
-}
 
 bool countsAsStored(const ArchiveRecord& archive) {
   return archive.status == ArchiveStatus::complete && archive.sourceKind != SourceKind::iCloudDrive;
 }
-
-}  // namespace
-
-std::string fullPath(std::string_view folder, std::string_view relativePath) {
-  std::string joined(folder);
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += relativePath;
-  return standardized(std::move(joined));
-}
-
-namespace {
 
 /// Calls `each` for every catalog file of `archive` that `storedFiles` would return, in catalog
 /// order, without copying any.
@@ -127,8 +76,8 @@ CoverageIndex::CoverageIndex(std::span<const ArchiveRecord> archives) {
 bool CoverageIndex::contains(const Versions& versions, std::string_view path, std::int64_t size, Date modified) {
   if (versions.empty()) return false;
   const FileStamp stamp{size, CatalogDates::truncate(modified)};
-  if (isStandard(path)) return versions.contains(VersionView{path, stamp});
-  return versions.contains(VersionView{standardized(std::string(path)), stamp});
+  if (isStandardPath(path)) return versions.contains(VersionView{path, stamp});
+  return versions.contains(VersionView{standardizedPath(std::string(path)), stamp});
 }
 
 bool CoverageIndex::isCovered(std::string_view path, std::int64_t size, Date modified) const {

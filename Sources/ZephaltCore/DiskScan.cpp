@@ -13,6 +13,7 @@
 
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/PathOrder.h"
+#include "ZephaltCore/PathText.h"
 #include "ZephaltCore/PosixFile.h"
 #include "ZephaltCore/TextCase.h"
 
@@ -24,16 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t cancelCheckInterval = 1'000;
 constexpr std::int64_t progressInterval = 2'000;
-
-// "a" + "b" → "a/b", and "/" + "usr" → "/usr" rather than "//usr".
-std::string joinPath(std::string_view folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + name.size() + 1);
-  path.append(folder);
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
 
 // A root as the scan names it: trailing slashes dropped, except for "/" itself.
 std::string rootPath(const fs::path& root) {
@@ -47,22 +38,6 @@ std::string lastComponent(std::string_view path) {
   if (path == "/") return "/";
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// The lexical standard form that excluded folders are compared in: "." and ".." resolved by text,
-// repeated and trailing slashes dropped. Links are not resolved.
-std::string standardizedPath(const std::string& path) {
-  std::string normal = fs::path(path).lexically_normal().string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  while (normal.size() > 1 && normal[0] == '/' && normal[1] == '/') normal.erase(0, 1);
-  return normal;
-}
-
-// The text after the last dot of a name; empty for none and for a hidden name such as ".app".
-std::string_view pathExtension(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
 }
 
 bool isPackageExtension(std::string_view lowercasedExtension) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ZephaltCore/PathText.h"
 #include "ZephaltCore/TextCase.h"
 
 namespace zephalt {
@@ -25,10 +26,7 @@ std::string_view lastNonEmptyComponent(std::string_view path) {
 }  // namespace
 
 bool isAmazonPhoto(std::string_view path) {
-  const std::string_view name = lastNonEmptyComponent(path);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return amazonPhotoExtensions().contains(lowercased(name.substr(dot + 1)));
+  return amazonPhotoExtensions().contains(lowercased(pathExtension(lastNonEmptyComponent(path))));
 }
 
 RoutedFiles routeFiles(const std::vector<ScannedFile>& files, bool amazonPathwayOn) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ZephaltCore/PathText.h"
+
 namespace zephalt {
 
 namespace fs = std::filesystem;
@@ -12,12 +14,8 @@ constexpr std::string_view photosLibrarySuffix = ".photoslibrary";
 
 bool endsWithLibrarySuffix(std::string_view component) { return component.ends_with(photosLibrarySuffix); }
 
-/// The absolute, lexically normal form of a path, without a trailing "/" (except for "/" itself).
-std::string standardised(const fs::path& path) {
-  std::string text = path.lexically_normal().generic_string();
-  while (text.size() > 1 && text.ends_with('/')) text.pop_back();
-  return text;
-}
+/// The lexically standard form of a path, without a trailing "/" (except for "/" itself).
+std::string standardised(const fs::path& path) { return standardizedPath(path.string()); }
 
 }  // namespace
 
