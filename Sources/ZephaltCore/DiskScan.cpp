@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <system_error>
 #include <unordered_set>
 
@@ -58,11 +57,6 @@ struct FileIdentityHash {
   }
 };
 
-struct CloseDirectory {
-  void operator()(DIR* directory) const noexcept { ::closedir(directory); }
-};
-using DirectoryHandle = std::unique_ptr<DIR, CloseDirectory>;
-
 // An open folder and the names in it ("." and ".." left out), or the errno of the failure.
 struct Listing {
   DirectoryHandle directory;
@@ -79,10 +73,9 @@ Listing listFolder(const std::string& path, bool followLink) {
     listing.error = errno;
     return listing;
   }
-  listing.directory.reset(::fdopendir(fd));
+  listing.directory = listDirectory(fd);
   if (!listing.directory) {
     listing.error = errno;
-    ::close(fd);
     return listing;
   }
   for (;;) {

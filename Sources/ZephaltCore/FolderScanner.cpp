@@ -15,6 +15,7 @@
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/Encoding.h"
 #include "ZephaltCore/PathOrder.h"
+#include "ZephaltCore/PosixFile.h"
 
 namespace zephalt {
 
@@ -111,17 +112,12 @@ namespace {
 class FolderWalk {
  public:
   explicit FolderWalk(std::stop_token stop) : stop_(std::move(stop)) {}
-  FolderWalk(const FolderWalk&) = delete;
-  FolderWalk& operator=(const FolderWalk&) = delete;
-  ~FolderWalk() {
-    for (auto& frame : stack_) ::closedir(frame.listing);
-  }
 
   void run(const fs::path& root, int rootFd) {
     pushRoot(root, rootFd);
     while (!stack_.empty()) {
       errno = 0;
-      const dirent* entry = ::readdir(stack_.back().listing);
+      const dirent* entry = ::readdir(stack_.back().listing.get());
       if (entry != nullptr) {
         visit(*entry);
         continue;
@@ -130,7 +126,6 @@ class FolderWalk {
       if (error != 0 && stack_.size() == 1)
         throw fs::filesystem_error("cannot list the folder", root, std::error_code(error, std::generic_category()));
       if (error != 0) skip(stack_.back().relativePath, SkipReason::unreadable);
-      ::closedir(stack_.back().listing);
       stack_.pop_back();
     }
   }
@@ -147,18 +142,15 @@ class FolderWalk {
 
  private:
   struct Frame {
-    DIR* listing;
+    DirectoryHandle listing;
     std::string relativePath;  ///< "" for the root
   };
 
   void pushRoot(const fs::path& root, int fd) {
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      throw fs::filesystem_error("cannot list the folder", root, std::error_code(error, std::generic_category()));
-    }
-    stack_.push_back(Frame{listing, ""});
+    DirectoryHandle listing = listDirectory(fd);
+    if (!listing)
+      throw fs::filesystem_error("cannot list the folder", root, std::error_code(errno, std::generic_category()));
+    stack_.push_back(Frame{std::move(listing), ""});
   }
 
   void skip(std::string relativePath, SkipReason reason) { skipped_.push_back({std::move(relativePath), reason}); }
@@ -172,7 +164,7 @@ class FolderWalk {
     if (!isValidUTF8(name)) return skip(replacingInvalidUTF8(path), SkipReason::unreadable);
     // The one name the desktop's file manager drops everywhere; nothing of it is recorded.
     const bool ignored = name == ".DS_Store";
-    const auto item = detail::examineItem(::dirfd(stack_.back().listing), entry.d_name, entry.d_type, reader_);
+    const auto item = detail::examineItem(::dirfd(stack_.back().listing.get()), entry.d_name, entry.d_type, reader_);
     if (const auto* folderItem = std::get_if<ScanItem::Folder>(&item.kind))
       return enter(folderItem->fd, std::move(path));
     if (ignored) return;
@@ -185,12 +177,9 @@ class FolderWalk {
   }
 
   void enter(int fd, std::string path) {
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-      ::close(fd);
-      return skip(std::move(path), SkipReason::unreadable);
-    }
-    stack_.push_back(Frame{listing, std::move(path)});
+    DirectoryHandle listing = listDirectory(fd);
+    if (!listing) return skip(std::move(path), SkipReason::unreadable);
+    stack_.push_back(Frame{std::move(listing), std::move(path)});
   }
 
   std::stop_token stop_;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "ZephaltCore/Date.h"
@@ -32,6 +35,25 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+struct CloseDirectory {
+  void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+};
+
+/// Owns one open folder listing and closes it (and its descriptor) when it goes away.
+using DirectoryHandle = std::unique_ptr<DIR, CloseDirectory>;
+
+/// A listing of the open folder descriptor `fd`, which it takes over either way: when the
+/// listing cannot be made, `fd` is closed, the handle is null and errno says why.
+inline DirectoryHandle listDirectory(int fd) {
+  DirectoryHandle listing(::fdopendir(fd));
+  if (!listing) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return listing;
+}
 
 /// The content modification time of a file's status, floored to the microsecond (also before
 /// 1970), the precision of `Date`.
