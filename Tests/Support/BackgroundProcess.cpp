@@ -29,11 +29,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
     ::_exit(127);
   }
   ::close(pipeFds[1]);
-  output_ = pipeFds[0];
-  if (pid_ < 0) {
-    ::close(output_);
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
+  output_ = FileDescriptor(pipeFds[0]);
+  if (pid_ < 0) throw std::runtime_error("cannot start " + argv[0]);
 }
 
 BackgroundProcess::~BackgroundProcess() {
@@ -47,7 +44,6 @@ BackgroundProcess::~BackgroundProcess() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  ::close(output_);
 }
 
 std::string BackgroundProcess::readLine(std::chrono::milliseconds timeout) {
@@ -60,11 +56,11 @@ std::string BackgroundProcess::readLine(std::chrono::milliseconds timeout) {
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd pending{output_, POLLIN, 0};
+    pollfd pending{output_.get(), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&pending, 1, static_cast<int>(left.count())) == 0)
       throw std::runtime_error("no line from the helper program in time");
     char chunk[4096];
-    const ssize_t got = ::read(output_, chunk, sizeof chunk);
+    const ssize_t got = ::read(output_.get(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) throw std::runtime_error("the helper program ended its output: " + buffered_);
     buffered_.append(chunk, static_cast<std::size_t>(got));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ZephaltCore/PosixFile.h"
+
 namespace zephalt::test {
 
 /// A helper program that a test starts and keeps running beside it (a local server, a bus
@@ -27,7 +29,7 @@ class BackgroundProcess {
 
  private:
   pid_t pid_ = -1;
-  int output_ = -1;
+  FileDescriptor output_;
   std::string buffered_;
 };
 
