@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZephaltCore/Calendar.h"
+#include "Support/TestDates.h"
 #include "ZephaltCore/CatalogDates.h"
 
 namespace zephalt {
@@ -11,9 +11,7 @@ namespace {
 
 using namespace std::chrono;
 
-Date utc(int y, int mo, int d, int h, int mi, int s, int micro = 0) {
-  return Calendar::utc().date({y, mo, d, h, mi, s, micro});
-}
+using test::utc;
 
 TEST(CatalogDates, WritesThreeDigitsOfMilliseconds) {
   EXPECT_EQ(CatalogDates::string(utc(2024, 3, 5, 14, 7, 9, 120000)), "2024-03-05T14:07:09.120Z");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "Support/TestDates.h"
 #include "ZephaltCore/Json.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/Units.h"
@@ -12,9 +13,7 @@ namespace {
 
 using namespace std::chrono;
 
-Date utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
-  return Date{sys_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss}};
-}
+using test::utc;
 
 StoredObject object(std::int64_t bytes, Date uploadedAt, std::optional<Date> deletedAt = std::nullopt) {
   return {"archives/x/files/f", bytes, uploadedAt, false, deletedAt};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
 #include "ZephaltCore/RecentFiles.h"
 
 namespace zephalt {
@@ -12,9 +13,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using test::TemporaryFolder;
 
-Date utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
-  return Date{sys_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss}};
-}
+using test::utc;
 
 constexpr std::string_view list = R"(<?xml version="1.0" encoding="UTF-8"?>
 <xbel version="1.0"

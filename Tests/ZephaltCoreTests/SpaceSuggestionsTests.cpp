@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/TestDates.h"
 #include "ZephaltCore/SpaceSuggestions.h"
 #include "ZephaltCore/Units.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 using namespace std::chrono;
 
-Date utc(int y, unsigned m, unsigned d, int hh = 0) { return Date{sys_days{year{y} / m / d} + hours{hh}}; }
+using test::utc;
 
 const Date now = utc(2024, 6, 15, 12);
 const Date stale = utc(2022, 1, 1);   // older than 12 months

@@ -8,6 +8,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/ScanFixtures.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
 #include "Support/Unprivileged.h"
 #include "ZephaltCore/CRC32.h"
 #include "ZephaltCore/Calendar.h"
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using test::TemporaryFolder;
 
-Date utc(int y, int mo, int d, int h, int mi, int s, int micro = 0) {
-  return Calendar::utc().date({y, mo, d, h, mi, s, micro});
-}
+using test::utc;
 
 void appendLE(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
