@@ -35,18 +35,13 @@ fs::path inside(const fs::path& folder, const std::string& relativePath) {
 
 void readWriteCopy(int from, int to, const fs::path& source) {
   std::vector<char> buffer(1 << 20);
+  const std::string writeFailure = "cannot write the copy of " + source.string();
   for (;;) {
-    ssize_t got = ::read(from, buffer.data(), buffer.size());
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throwErrno("cannot read " + source.string());
     if (got == 0) return;
-    for (const char* at = buffer.data(); got > 0;) {
-      const ssize_t put = ::write(to, at, static_cast<std::size_t>(got));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) throwErrno("cannot write the copy of " + source.string());
-      at += put;
-      got -= put;
-    }
+    writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), writeFailure);
   }
 }
 

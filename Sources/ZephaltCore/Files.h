@@ -12,6 +12,10 @@ namespace zephalt {
 /// never a part. Throws std::system_error (the temporary file is removed).
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+/// Writes all of `bytes` to the open descriptor `fd`, going on after partial and interrupted
+/// writes. Throws std::system_error with `what` as its message when a write fails.
+void writeAll(int fd, std::string_view bytes, const std::string& what);
+
 /// The whole content of a file. Throws std::system_error.
 std::string readFileContents(const std::filesystem::path& path);
 
