@@ -125,12 +125,6 @@ class DiskScanner {
     std::string path;
   };
 
-  // A name in a folder with the key it is sorted by.
-  struct Entry {
-    std::string name;
-    std::string sortKey;
-  };
-
   std::int64_t scanRoot(const std::string& path) {
     const std::int64_t root = addNode(lastComponent(path), std::nullopt, path);
     stack_.push_back({root, path});
@@ -151,18 +145,6 @@ class DiskScanner {
     return static_cast<std::int64_t>(folders_.size()) - 1;
   }
 
-  static std::vector<Entry> sortedEntries(std::vector<std::string> names) {
-    std::vector<Entry> entries;
-    entries.reserve(names.size());
-    for (auto& name : names) {
-      std::string key = pathSortKey(name);
-      entries.push_back({std::move(name), std::move(key)});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
-    return entries;
-  }
-
   void readFolder(const PendingFolder& folder, bool isRoot) {
     Listing listing = listFolder(folder.path, isRoot);
     if (listing.error != 0) {
@@ -171,15 +153,16 @@ class DiskScanner {
     }
     const int fd = ::dirfd(listing.directory.get());
     std::vector<DiskFile> candidates;
-    for (const auto& entry : sortedEntries(std::move(listing.names))) {
+    sortByPath(listing.names, [](const std::string& name) -> std::string_view { return name; });
+    for (const std::string& name : listing.names) {
       countItem(folder.path);
       struct stat info {};
-      if (::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISLNK(info.st_mode)) continue;
       if (S_ISDIR(info.st_mode)) {
-        addSubfolder(folder.node, entry.name, joinPath(folder.path, entry.name));
+        addSubfolder(folder.node, name, joinPath(folder.path, name));
       } else if (countsOnce(info)) {
-        addOwnFile(folder, entry.name, info, candidates);
+        addOwnFile(folder, name, info, candidates);
       }
     }
     listLargestFiles(folders_[static_cast<std::size_t>(folder.node)], std::move(candidates));
