@@ -80,72 +80,38 @@ std::vector<ObjectSpec> objects(const ArchivePlan& plan, std::string_view archiv
   return specs;
 }
 
+namespace {
+
+constexpr auto bundlePlanMembers = std::tuple{
+    jsonMember("dataBytes", &BundlePlan::dataBytes),
+    jsonMember("files", &BundlePlan::files),
+    jsonMember("index", &BundlePlan::index),
+};
+
+constexpr auto archivePlanMembers = std::tuple{
+    jsonMember("bundles", &ArchivePlan::bundles),
+    jsonMember("individualFiles", &ArchivePlan::individualFiles),
+    enumJsonMember("mode", &ArchivePlan::mode, planModeFromString, "not a plan mode"),
+};
+
+}  // namespace
+
 void writeJson(JsonWriter& writer, const BundlePlan& bundle, DateForm form) {
-  writer.beginObject();
-  writer.key("dataBytes");
-  writer.integer(bundle.dataBytes);
-  writer.key("files");
-  writeJson(writer, bundle.files, form);
-  writer.key("index");
-  writer.integer(bundle.index);
-  writer.endObject();
+  writeJsonMembers(writer, bundle, form, bundlePlanMembers);
 }
 
 void writeJson(JsonWriter& writer, const ArchivePlan& plan, DateForm form) {
-  writer.beginObject();
-  writer.key("bundles");
-  writeJson(writer, plan.bundles, form);
-  writer.key("individualFiles");
-  writeJson(writer, plan.individualFiles, form);
-  writer.key("mode");
-  writer.string(toString(plan.mode));
-  writer.endObject();
+  writeJsonMembers(writer, plan, form, archivePlanMembers);
 }
 
 template <>
 BundlePlan readJson<BundlePlan>(JsonReader& reader, DateForm form) {
-  BundlePlan bundle;
-  RequiredKeys keys;
-  reader.readObject("BundlePlan", [&](std::string_view key) {
-    if (key == "dataBytes") {
-      bundle.dataBytes = reader.readInt64(key);
-      keys.found(0);
-    } else if (key == "files") {
-      bundle.files = readJsonArray<ScannedFile>(reader, "files", form);
-      keys.found(1);
-    } else if (key == "index") {
-      bundle.index = reader.readInt32(key);
-      keys.found(2);
-    } else {
-      reader.skipValue();
-    }
-  });
-  keys.check({"dataBytes", "files", "index"});
-  return bundle;
+  return readJsonMembers<BundlePlan>(reader, "BundlePlan", form, bundlePlanMembers);
 }
 
 template <>
 ArchivePlan readJson<ArchivePlan>(JsonReader& reader, DateForm form) {
-  ArchivePlan plan;
-  RequiredKeys keys;
-  reader.readObject("ArchivePlan", [&](std::string_view key) {
-    if (key == "bundles") {
-      plan.bundles = readJsonArray<BundlePlan>(reader, "bundles", form);
-      keys.found(0);
-    } else if (key == "individualFiles") {
-      plan.individualFiles = readJsonArray<ScannedFile>(reader, "individualFiles", form);
-      keys.found(1);
-    } else if (key == "mode") {
-      const auto mode = planModeFromString(reader.readString(key));
-      if (!mode) throw JsonShapeError("mode", "not a plan mode");
-      plan.mode = *mode;
-      keys.found(2);
-    } else {
-      reader.skipValue();
-    }
-  });
-  keys.check({"bundles", "individualFiles", "mode"});
-  return plan;
+  return readJsonMembers<ArchivePlan>(reader, "ArchivePlan", form, archivePlanMembers);
 }
 
 }  // namespace zephalt
