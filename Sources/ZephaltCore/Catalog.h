@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ZephaltCore/BundlePlanner.h"
-#include "ZephaltCore/CatalogError.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/RecordJson.h"
 #include "ZephaltCore/ScanResult.h"

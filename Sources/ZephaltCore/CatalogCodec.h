@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ZephaltCore/Catalog.h"
+#include "ZephaltCore/CatalogError.h"
 
 namespace zephalt {
 
