@@ -48,17 +48,10 @@ Ordered encodeFolder(const DiskFolder& folder) {
   return json;
 }
 
-FileKind decodeKind(const nlohmann::json& value) {
-  const auto name = strictjson::asString(value, "kind");
-  const auto kind = fileKindNamed(name);
-  if (!kind) throw JsonShapeError("kind", "unknown file kind \"" + name + "\"");
-  return *kind;
-}
-
 DiskFile decodeFile(const nlohmann::json& json) {
   strictjson::object(json, "largestFiles");
   return {strictjson::string(json, "name"), strictjson::int64(json, "bytes"),
-          decodeKind(strictjson::member(json, "kind")), strictjson::date2001(json, "newestActivity")};
+          strictjson::member(json, "kind").get<FileKind>(), strictjson::date2001(json, "newestActivity")};
 }
 
 std::map<FileKind, std::int64_t> decodeKindBytes(const nlohmann::json& json) {
@@ -66,7 +59,7 @@ std::map<FileKind, std::int64_t> decodeKindBytes(const nlohmann::json& json) {
   if (flat.size() % 2 != 0) throw JsonShapeError("kindBytes", "expected kinds and byte counts in pairs");
   std::map<FileKind, std::int64_t> kindBytes;
   for (std::size_t i = 0; i < flat.size(); i += 2)
-    kindBytes[decodeKind(flat[i])] = strictjson::asInt64(flat[i + 1], "kindBytes");
+    kindBytes[flat[i].get<FileKind>()] = strictjson::asInt64(flat[i + 1], "kindBytes");
   return kindBytes;
 }
 
