@@ -1,7 +1,6 @@
 #include "ZephaltAWS/AWSHTTP.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
@@ -17,11 +16,6 @@ namespace {
 constexpr int maxRetries = 3;
 // How much of an error message a log line keeps (the error itself keeps all of it).
 constexpr std::size_t loggedMessageCharacters = 500;
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 // The first `count` characters of UTF-8 text, never cutting a character in two.
 std::string_view prefixCharacters(std::string_view text, std::size_t count) {
@@ -43,7 +37,8 @@ std::string maskedQuery(std::string_view query) {
     const std::size_t end = std::min(query.find('&', start), query.size());
     const std::string_view piece = query.substr(start, end - start);
     const std::string_view key = piece.substr(0, piece.find('='));
-    const bool hidden = std::any_of(secret.begin(), secret.end(), [&](auto name) { return sameText(key, name); });
+    const bool hidden =
+        std::any_of(secret.begin(), secret.end(), [&](auto name) { return equalsIgnoringCase(key, name); });
     if (start > 0) result += '&';
     result += hidden ? std::string(key) + "=REDACTED" : std::string(piece);
     start = end + 1;

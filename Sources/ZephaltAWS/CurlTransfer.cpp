@@ -24,11 +24,6 @@ bool isSafeValue(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
@@ -116,9 +111,9 @@ void Transfer::setHeaders() {
   bool hasExpect = false;
   for (const auto& [name, value] : request_.headers) {
     if (!isToken(name) || !isSafeValue(value)) throw std::invalid_argument("HTTP header field is malformed");
-    if (sameName(name, "Host") || sameName(name, "Content-Length")) continue;
-    hasAccept = hasAccept || sameName(name, "Accept");
-    hasExpect = hasExpect || sameName(name, "Expect");
+    if (equalsIgnoringCase(name, "Host") || equalsIgnoringCase(name, "Content-Length")) continue;
+    hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
+    hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
     // "Name:" alone would tell curl to drop the header; "Name;" sends it with an empty value.
     add(value.empty() ? name + ";" : name + ": " + value);
   }

@@ -13,6 +13,10 @@
 
 namespace zephalt {
 
+/// Whether two texts are equal when ASCII letters are compared without regard to case: how HTTP
+/// compares field names (and AWS query parameter names). Other bytes must match exactly.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 /// One header field as sent or received. Names keep the caller's spelling; lookups ignore case.
 struct HTTPHeader {
   std::string name;

@@ -41,22 +41,17 @@ std::string readAnnouncement(int fd) {
   return line.substr(0, line.find('\n'));
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 }  // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& field : headers)
-    if (sameName(field.name, name)) return field.value;
+    if (equalsIgnoringCase(field.name, name)) return field.value;
   return std::nullopt;
 }
 
 int RecordedRequest::headerCount(std::string_view name) const {
   return static_cast<int>(
-      std::count_if(headers.begin(), headers.end(), [&](const auto& f) { return sameName(f.name, name); }));
+      std::count_if(headers.begin(), headers.end(), [&](const auto& f) { return equalsIgnoringCase(f.name, name); }));
 }
 
 TestPeer::TestPeer(const std::string& program, bool tls, const std::vector<std::string>& arguments) {
