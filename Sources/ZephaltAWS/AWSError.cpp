@@ -46,8 +46,7 @@ std::optional<AWSError> fromXML(int status, std::string_view body) {
   const XMLTreeNode* codeNode = root.find("Code");
   if (codeNode == nullptr && root.name() == "Code") codeNode = &root;
   if (codeNode == nullptr || codeNode->text().empty()) return std::nullopt;
-  const XMLTreeNode* messageNode = root.find("Message");
-  return AWSError(status, codeNode->text(), messageNode ? messageNode->text() : std::string());
+  return AWSError(status, codeNode->text(), XML::textOf(root.find("Message")));
 }
 
 std::string codeForStatus(int status) {

@@ -13,11 +13,9 @@ namespace {
 
 constexpr std::string_view apiVersion = "2020-05-31/";
 
-std::string textOf(const XMLTreeNode* node) { return node ? node->text() : std::string(); }
-
 // The id of a created resource: the first "Id" of the reply, which must not be empty.
 std::string createdID(const XMLTreeNode& reply) {
-  std::string id = textOf(reply.find("Id"));
+  std::string id = XML::textOf(reply.find("Id"));
   if (id.empty()) throw AWSError(200, "MissingId", "CloudFront returned no Id");
   return id;
 }
@@ -27,9 +25,9 @@ std::string createdID(const XMLTreeNode& reply) {
 std::string segment(std::string_view id) { return URIEncoding::encode(id); }
 
 CloudFrontDistribution distributionSummary(const XMLTreeNode& summary) {
-  CloudFrontDistribution distribution{.id = textOf(summary.child("Id")),
-                                      .arn = textOf(summary.child("ARN")),
-                                      .domainName = textOf(summary.child("DomainName"))};
+  CloudFrontDistribution distribution{.id = XML::textOf(summary.child("Id")),
+                                      .arn = XML::textOf(summary.child("ARN")),
+                                      .domainName = XML::textOf(summary.child("DomainName"))};
   const XMLTreeNode* origins = summary.child("Origins");
   const XMLTreeNode* items = origins ? origins->find("Items") : nullptr;
   if (items == nullptr) return distribution;
@@ -68,7 +66,7 @@ std::optional<std::string> CloudFrontClient::keyGroupID(const std::string& name,
   if (items == nullptr) return std::nullopt;
   for (const XMLTreeNode* summary : items->children("KeyGroupSummary")) {
     const XMLTreeNode* group = summary->child("KeyGroup");
-    if (group == nullptr || textOf(group->find("Name")) != name) continue;
+    if (group == nullptr || XML::textOf(group->find("Name")) != name) continue;
     const XMLTreeNode* id = group->child("Id");
     return id ? std::optional(id->text()) : std::nullopt;
   }
@@ -119,7 +117,7 @@ std::vector<std::string> CloudFrontClient::originAccessControlIDs(const std::str
   const XMLTreeNode* items = reply.root.find("Items");
   if (items == nullptr) return ids;
   for (const XMLTreeNode* summary : items->children("OriginAccessControlSummary")) {
-    if (textOf(summary->child("Name")) != name) continue;
+    if (XML::textOf(summary->child("Name")) != name) continue;
     if (const XMLTreeNode* id = summary->child("Id")) ids.push_back(id->text());
   }
   return ids;
@@ -135,8 +133,8 @@ CloudFrontDistribution CloudFrontClient::createDistribution(const std::string& b
   const std::string body = CloudFrontDocuments::distributionConfig(makeUUID(), bucketDomain, oacID, keyGroupID);
   const Reply reply = call("POST", "distribution", body, {}, std::move(stop));
   return CloudFrontDistribution{.id = createdID(reply.root),
-                                .arn = textOf(reply.root.find("ARN")),
-                                .domainName = textOf(reply.root.find("DomainName")),
+                                .arn = XML::textOf(reply.root.find("ARN")),
+                                .domainName = XML::textOf(reply.root.find("DomainName")),
                                 .originDomains = {bucketDomain}};
 }
 

@@ -8,12 +8,6 @@ namespace zephalt::S3Replies {
 
 namespace {
 
-/// The text of `node`'s first child named `name`, or the empty text.
-std::string childText(const XMLTreeNode& node, std::string_view name) {
-  const XMLTreeNode* child = node.child(name);
-  return child != nullptr ? child->text() : std::string{};
-}
-
 /// A whole decimal number (an optional "+" or "-" sign, then digits only); 0 for anything else,
 /// overflow included.
 template <typename Integer>
@@ -28,7 +22,7 @@ Integer decimalOrZero(std::string_view text) {
 /// The text of the root's `marker` child when the page says it is truncated.
 std::optional<std::string> continuation(const XMLTreeNode& root, std::string_view marker) {
   const XMLTreeNode* next = root.child(marker);
-  if (childText(root, "IsTruncated") != "true" || next == nullptr) return std::nullopt;
+  if (XML::textOf(root.child("IsTruncated")) != "true" || next == nullptr) return std::nullopt;
   return next->text();
 }
 
@@ -45,7 +39,7 @@ ObjectInfo objectInfo(const HTTPResponse& response) {
 }
 
 std::optional<std::string> uploadID(std::string_view body) {
-  std::string id = childText(XML::parse(body), "UploadId");
+  std::string id = XML::textOf(XML::parse(body).child("UploadId"));
   if (id.empty()) return std::nullopt;
   return id;
 }
@@ -54,8 +48,8 @@ PartsPage partsPage(std::string_view body) {
   const XMLTreeNode root = XML::parse(body);
   PartsPage page;
   for (const XMLTreeNode* part : root.children("Part"))
-    page.parts.push_back({decimalOrZero<int>(childText(*part, "PartNumber")), childText(*part, "ETag"),
-                          decimalOrZero<std::int64_t>(childText(*part, "Size"))});
+    page.parts.push_back({decimalOrZero<int>(XML::textOf(part->child("PartNumber"))), XML::textOf(part->child("ETag")),
+                          decimalOrZero<std::int64_t>(XML::textOf(part->child("Size")))});
   page.nextMarker = continuation(root, "NextPartNumberMarker");
   return page;
 }
@@ -76,7 +70,7 @@ std::map<std::string, std::string> tags(std::string_view body) {
   std::map<std::string, std::string> result;
   if (const XMLTreeNode* tagSet = root.child("TagSet"))
     for (const XMLTreeNode* tag : tagSet->children("Tag"))
-      result.insert_or_assign(childText(*tag, "Key"), childText(*tag, "Value"));
+      result.insert_or_assign(XML::textOf(tag->child("Key")), XML::textOf(tag->child("Value")));
   return result;
 }
 

@@ -193,6 +193,8 @@ XMLTreeNode XML::parse(std::string_view document) {
   return builder.hasRoot ? std::move(builder.root) : XMLTreeNode{};
 }
 
+std::string XML::textOf(const XMLTreeNode* node) { return node != nullptr ? node->text() : std::string(); }
+
 std::string XML::escape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());

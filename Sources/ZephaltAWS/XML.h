@@ -63,6 +63,10 @@ namespace XML {
 /// own parser.
 XMLTreeNode parse(std::string_view document);
 
+/// The node's text, or the empty text when there is no node: how the lenient reply readers take
+/// an element that may be missing (`XML::textOf(root.child("Id"))`).
+std::string textOf(const XMLTreeNode* node);
+
 /// Element text for the XML request bodies we write: "&" → "&amp;" first, then "<" → "&lt;",
 /// ">" → "&gt;" and the double quote → "&quot;". Apostrophes and everything else stay as they
 /// are (AWS reads the bodies without a declaration, so the text is written as UTF-8).
