@@ -7,6 +7,7 @@
 #include "ZephaltAWS/URIEncoding.h"
 #include "ZephaltAWS/URL.h"
 #include "ZephaltCore/Cancellation.h"
+#include "ZephaltCore/Encoding.h"
 
 namespace zephalt {
 
@@ -67,8 +68,7 @@ AWSHTTP::Pause AWSHTTP::defaultPause() {
 
 HTTPResponse AWSHTTP::send(const HTTPRequest& request, std::string_view service, std::string_view body,
                            std::stop_token stop) const {
-  return send(request, service, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
-              std::move(stop));
+  return send(request, service, asBytes(body), std::move(stop));
 }
 
 HTTPResponse AWSHTTP::send(const HTTPRequest& request, std::string_view service,

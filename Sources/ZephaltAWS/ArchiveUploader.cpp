@@ -15,6 +15,7 @@
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/CostEstimator.h"
+#include "ZephaltCore/Encoding.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/PathOrder.h"
 #include "ZephaltCore/PosixFile.h"
@@ -247,8 +248,7 @@ StoredObject UploadPass::uploadFile(const ScannedFile& file, const std::string& 
   const std::string content = readFileContents(*path);
   if (static_cast<std::int64_t>(content.size()) != file.size || check(file) != Check::unchanged)
     throw ZipWriteError::fileChanged(file.relativePath);
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-  uploader_.s3.putObject(key, bytes, "DEEP_ARCHIVE", std::nullopt, stop_);
+  uploader_.s3.putObject(key, asBytes(content), "DEEP_ARCHIVE", std::nullopt, stop_);
   return run_.finished(key, file.size);
 }
 
@@ -381,9 +381,7 @@ ArchiveRecord UploadPass::upload(const ArchivePlan& plan, std::vector<SkippedFil
   const std::string encoded = CatalogCodec::encode(record);
   const std::string catalogKey = "catalog/" + archiveID_ + ".json";
   try {
-    uploader_.s3.putObject(catalogKey,
-                           std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()),
-                           "STANDARD", std::string("application/json"), stop_);
+    uploader_.s3.putObject(catalogKey, asBytes(encoded), "STANDARD", std::string("application/json"), stop_);
   } catch (const AWSError& error) {
     if (error.code() != "PreconditionFailed") throw;
     record = CatalogCodec::decode(uploader_.s3.getObject(catalogKey, std::nullopt, stop_));

@@ -7,6 +7,7 @@
 
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/URIEncoding.h"
+#include "ZephaltCore/Encoding.h"
 #include "ZephaltCore/TextCase.h"
 
 namespace zephalt {
@@ -58,10 +59,6 @@ std::map<std::string, std::string> headersToSign(const std::vector<HTTPHeader>& 
 }
 
 std::string decodedOrAsWritten(std::string_view text) { return URIEncoding::decode(text).value_or(std::string(text)); }
-
-std::span<const std::uint8_t> asBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 

@@ -35,8 +35,7 @@ class AWSPeerTest : public test::PeerTestSuite<AWSPeer> {
                        call.service};
     signer.sign(request, call.body ? Hashing::sha256Hex(*call.body) : std::string(Hashing::emptySHA256), currentDate());
     if (afterSigning) afterSigning(request);
-    if (call.body)
-      request.body = std::span(reinterpret_cast<const std::uint8_t*>(call.body->data()), call.body->size());
+    if (call.body) request.body = asBytes(*call.body);
     return CurlHTTPTransport::shared().send(request, {});
   }
 

@@ -10,6 +10,7 @@
 #include "ZephaltCore/CRC32.h"
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/CatalogCodec.h"
+#include "ZephaltCore/Encoding.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
 
@@ -178,9 +179,7 @@ TEST_F(ArchiveUploaderTest, RefusesWhatItMustNotStore) {
   {
     SCOPED_TRACE("an object of the same key with another size");
     const std::string other = "not the file";
-    uploader().s3.putObject("archives/a6/files/big/exact.bin",
-                            std::span(reinterpret_cast<const std::uint8_t*>(other.data()), other.size()),
-                            "DEEP_ARCHIVE", std::nullopt, {});
+    uploader().s3.putObject("archives/a6/files/big/exact.bin", asBytes(other), "DEEP_ARCHIVE", std::nullopt, {});
     scan_ = scanFolder(source_);
     plan_ = planArchive(scan_.files, PlanMode::smartBundling, 10'000, 2'000, 1000);
     try {

@@ -5,6 +5,7 @@
 
 #include "Support/AWS/TestPeer.h"
 #include "ZephaltAWS/CurlHTTPTransport.h"
+#include "ZephaltCore/Encoding.h"
 
 namespace zephalt {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::TestPeer;
 using Code = TransportError::Code;
-
-std::span<const std::uint8_t> bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 class CurlHTTPTransportTest : public test::PeerTestSuite<TestPeer> {
  protected:
@@ -81,7 +78,7 @@ TEST_F(CurlHTTPTransportTest, BodiesGoOutWithTheirLengthAndNothingElse) {
     SCOPED_TRACE(c.method + (c.body ? " with a body of " + std::to_string(c.body->size()) : " without body"));
     peer_->clearRequests();
     HTTPRequest sent = request(c.method);
-    if (c.body) sent.body = bytes(*c.body);
+    if (c.body) sent.body = asBytes(*c.body);
     const HTTPResponse response = transport_.send(sent, {});
 
     EXPECT_EQ(response.status, 200);
@@ -104,7 +101,7 @@ TEST_F(CurlHTTPTransportTest, HeadHasNoBodyAndGivesTheReplyHeaders) {
   EXPECT_EQ(response.body, "");
 
   HTTPRequest withBody = request("HEAD");
-  withBody.body = bytes("x");
+  withBody.body = asBytes("x");
   EXPECT_THROW(transport_.send(withBody, {}), std::invalid_argument);
 }
 
@@ -248,7 +245,7 @@ TEST_F(CurlHTTPTransportTest, ServesManyThreadsAtOnce) {
       for (int j = 0; j < 5; ++j) {
         const std::string body = "thread " + std::to_string(i) + " request " + std::to_string(j);
         HTTPRequest put = request("PUT");
-        put.body = bytes(body);
+        put.body = asBytes(body);
         last = transport_.send(put, {}).body;
         if (last != body) return last;
       }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "ZephaltAWS/CurlHTTPTransport.h"
+#include "ZephaltCore/Encoding.h"
 
 extern char** environ;
 
@@ -120,7 +121,7 @@ nlohmann::json TestPeer::admin(const std::string& method, const std::string& nam
   if (body) {
     text = body->dump();
     request.headers.push_back({"Content-Type", "application/json"});
-    request.body = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    request.body = asBytes(text);
   }
   const HTTPResponse response = CurlHTTPTransport::shared().send(request, {});
   if (response.status != 200) throw std::runtime_error("peer refused " + name + ": " + response.body);
