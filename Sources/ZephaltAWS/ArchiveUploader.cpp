@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "ZephaltAWS/AWSError.h"
 #include "ZephaltCore/Cancellation.h"
@@ -217,12 +218,15 @@ std::optional<DoneFile> UploadPass::uploadBundle(BundlePlan& bundle, const std::
     if (bundle.files.empty()) return std::nullopt;
     try {
       auto [result, object] = uploadBundleOnce(bundle, key);
+      // One look-up per entry: a bundle may hold tens of thousands of files.
+      std::unordered_map<std::string_view, Date> modified;
+      modified.reserve(bundle.files.size());
+      for (const auto& file : bundle.files) modified.emplace(file.relativePath, file.modified);
       DoneFile done{std::move(object), {}, {}};
       done.files.reserve(result.entries.size());
       for (const auto& entry : result.entries) {
-        const auto file = std::find_if(bundle.files.begin(), bundle.files.end(),
-                                       [&](const ScannedFile& f) { return f.relativePath == entry.relativePath; });
-        done.files.push_back({entry.relativePath, entry.length, file != bundle.files.end() ? file->modified : Date{},
+        const auto file = modified.find(entry.relativePath);
+        done.files.push_back({entry.relativePath, entry.length, file != modified.end() ? file->second : Date{},
                               StoredLocation::bundle(key, entry.dataOffset, entry.length, entry.crc32)});
       }
       return done;
