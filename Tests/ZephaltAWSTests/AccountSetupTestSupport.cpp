@@ -26,10 +26,7 @@ void AccountSetupPeerTest::TearDown() {
 }
 
 AccountSetup AccountSetupPeerTest::makeSetup() const {
-  auto http = std::make_shared<const AWSHTTP>(
-      peer_->credentials(), peer_->endpoints(), CurlHTTPTransport::shared(), *log_,
-      AWSHTTP::Timing{[](std::chrono::microseconds, const std::stop_token&) {}, [] { return currentDate(); }});
-  AccountSetup setup(std::move(http), keychain_);
+  AccountSetup setup(requestPathWithoutPauses(peer_->credentials(), peer_->endpoints(), *log_), keychain_);
   setup.keyWaitDelay = std::chrono::milliseconds(1);
   return setup;
 }

@@ -5,7 +5,6 @@
 #include "ZephaltAWS/AWSError.h"
 #include "ZephaltAWS/AWSHTTP.h"
 #include "ZephaltAWS/ArchiveUploader.h"
-#include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/CRC32.h"
 #include "ZephaltCore/Cancellation.h"
@@ -49,10 +48,9 @@ class ArchiveUploaderTest : public test::PeerTestSuite<AWSPeer> {
   }
 
   ArchiveUploader uploader() {
-    auto http = std::make_shared<const AWSHTTP>(
-        peer_->credentials(), peer_->endpoints(), CurlHTTPTransport::shared(), log_,
-        AWSHTTP::Timing{[](std::chrono::microseconds, const std::stop_token&) {}, currentDate});
-    return ArchiveUploader{S3Client(http, "archive"), state_.path(), partSize};
+    return ArchiveUploader{
+        S3Client(test::requestPathWithoutPauses(peer_->credentials(), peer_->endpoints(), log_), "archive"),
+        state_.path(), partSize};
   }
 
   ArchiveRecord upload(const std::string& id, std::stop_token stop = {},

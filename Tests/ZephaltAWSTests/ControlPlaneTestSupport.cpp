@@ -1,6 +1,5 @@
 #include "ControlPlaneTestSupport.h"
 
-#include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltCore/Files.h"
 
 namespace zephalt::test {
@@ -11,9 +10,7 @@ void ControlPlaneTest::SetUp() {
 }
 
 std::shared_ptr<const AWSHTTP> ControlPlaneTest::httpWith(const AWSCredentials& credentials) {
-  return std::make_shared<const AWSHTTP>(
-      credentials, peer_->endpoints(), CurlHTTPTransport::shared(), log_,
-      AWSHTTP::Timing{[](std::chrono::microseconds, const std::stop_token&) {}, currentDate});
+  return requestPathWithoutPauses(credentials, peer_->endpoints(), log_);
 }
 
 std::vector<RecordedRequest> ControlPlaneTest::signedRequests() {

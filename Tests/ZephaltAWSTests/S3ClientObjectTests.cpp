@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "S3PeerTest.h"
+#include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltCore/Encoding.h"
 

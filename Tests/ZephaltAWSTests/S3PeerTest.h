@@ -10,7 +10,6 @@
 #include "Support/AWS/AWSPeer.h"
 #include "Support/TemporaryFolder.h"
 #include "ZephaltAWS/AWSHTTP.h"
-#include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltAWS/S3Client.h"
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Encoding.h"
@@ -26,9 +25,7 @@ class S3PeerTest : public PeerTestSuite<AWSPeer> {
 
   /// A request path on the peer with `endpoints` (the peer's own by default).
   std::shared_ptr<const AWSHTTP> http(std::optional<AWSEndpoints> endpoints = std::nullopt) {
-    return std::make_shared<const AWSHTTP>(
-        peer_->credentials(), endpoints.value_or(peer_->endpoints()), CurlHTTPTransport::shared(), log_,
-        AWSHTTP::Timing{[](std::chrono::microseconds, const std::stop_token&) {}, currentDate});
+    return requestPathWithoutPauses(peer_->credentials(), endpoints.value_or(peer_->endpoints()), log_);
   }
   /// A client for `bucket` on the peer.
   S3Client client(std::string bucket = "archive") { return S3Client(http(), std::move(bucket)); }

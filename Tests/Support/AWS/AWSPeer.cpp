@@ -1,5 +1,7 @@
 #include "Support/AWS/AWSPeer.h"
 
+#include "ZephaltAWS/CurlHTTPTransport.h"
+
 namespace zephalt::test {
 
 namespace {
@@ -57,5 +59,12 @@ void AWSPeer::setListPartsPageSize(int parts) { admin("POST", "s3", nlohmann::js
 nlohmann::json AWSPeer::state() { return admin("GET", "state"); }
 
 void AWSPeer::setState(const nlohmann::json& fields) { admin("POST", "state", fields); }
+
+std::shared_ptr<const AWSHTTP> requestPathWithoutPauses(const AWSCredentials& credentials,
+                                                        const AWSEndpoints& endpoints, ActivityLog& log) {
+  return std::make_shared<const AWSHTTP>(
+      credentials, endpoints, CurlHTTPTransport::shared(), log,
+      AWSHTTP::Timing{[](std::chrono::microseconds, const std::stop_token&) {}, currentDate});
+}
 
 }  // namespace zephalt::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -7,6 +8,8 @@
 #include "Support/AWS/TestPeer.h"
 #include "ZephaltAWS/AWSCredentials.h"
 #include "ZephaltAWS/AWSEndpoints.h"
+#include "ZephaltAWS/AWSHTTP.h"
+#include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Date.h"
 
 namespace zephalt::test {
@@ -54,5 +57,10 @@ class AWSPeer : public TestPeer {
   /// Replaces top-level fields of that state (for example {"account": "444455556666"}).
   void setState(const nlohmann::json& fields);
 };
+
+/// A request path over the shared curl transport that signs with `credentials` for `endpoints`,
+/// logs into `log` and retries without pausing, so tests of retried failures take no time.
+std::shared_ptr<const AWSHTTP> requestPathWithoutPauses(const AWSCredentials& credentials,
+                                                        const AWSEndpoints& endpoints, ActivityLog& log);
 
 }  // namespace zephalt::test
