@@ -1,6 +1,5 @@
 #include "ZephaltAWS/AWSCLI.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

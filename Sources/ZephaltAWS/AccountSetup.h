@@ -10,7 +10,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "ZephaltAWS/AWSCredentials.h"
 #include "ZephaltAWS/AWSHTTP.h"
