@@ -89,7 +89,6 @@ class UploadPass {
         multipart_(uploader.s3),
         root_(std::move(root)),
         archiveID_(archiveID),
-        progress_(progress),
         stop_(stop),
         run_(multipart_, uploader.stateDirectory, archiveID, uploader.partSize, progress, stop) {}
 
@@ -109,13 +108,11 @@ class UploadPass {
   std::optional<DoneFile> uploadBundle(BundlePlan& bundle, const std::string& key, std::vector<SkippedFile>& skipped);
   StoredObject uploadFile(const ScannedFile& file, const std::string& key);
   StoredObject uploadLargeFile(const ScannedFile& file, const fs::path& path, const std::string& key);
-  void reportFound(const StoredObject& object);
 
   const ArchiveUploader& uploader_;
   S3MultipartUploads multipart_;
   fs::path root_;
   const std::string& archiveID_;
-  const ArchiveUploader::Progress& progress_;
   std::stop_token stop_;
   UploadRun run_;
 };
@@ -176,11 +173,6 @@ ArchivePlan UploadPass::precheck(const ArchivePlan& plan, std::vector<SkippedFil
   return kept;
 }
 
-void UploadPass::reportFound(const StoredObject& object) {
-  run_.bytesDone += object.bytes;
-  if (progress_) progress_({run_.bytesDone, run_.bytesTotal, object.key});
-}
-
 std::optional<StoredObject> UploadPass::existing(const std::string& key, std::int64_t expected) {
   const auto info = uploader_.s3.headObject(key, stop_);
   if (!info) return std::nullopt;
@@ -201,7 +193,7 @@ std::pair<BundleWriteResult, StoredObject> UploadPass::uploadBundleOnce(const Bu
     // file that changed since still fails.
     CountingSink counter;
     auto result = writeBundle(bundle, root_, counter, true, stop_);
-    reportFound(*stored);
+    run_.countDone(stored->key, stored->bytes);
     return {std::move(result), *stored};
   }
   auto sink = run_.makeSink(key, run_.digest(bundle.files), partSizeForObject(expected, uploader_.partSize));
@@ -242,7 +234,7 @@ std::optional<DoneFile> UploadPass::uploadBundle(BundlePlan& bundle, const std::
 
 StoredObject UploadPass::uploadFile(const ScannedFile& file, const std::string& key) {
   if (auto stored = existing(key, file.size)) {
-    reportFound(*stored);
+    run_.countDone(stored->key, stored->bytes);
     return *stored;
   }
   const auto path = joinRelativePath(root_, file.relativePath);

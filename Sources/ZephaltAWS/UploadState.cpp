@@ -218,9 +218,13 @@ bool UploadRun::stillInS3(const UploadResumeState& state) {
 StoredObject UploadRun::finished(const std::string& key, std::int64_t bytes) {
   std::error_code ignored;
   fs::remove(stateFile(stateDirectory_, archiveID_, key), ignored);
+  countDone(key, bytes);
+  return StoredObject{key, bytes, CatalogDates::truncate(currentDate()), false, std::nullopt};
+}
+
+void UploadRun::countDone(const std::string& key, std::int64_t bytes) {
   bytesDone += bytes;
   if (progress_) progress_({bytesDone, bytesTotal, key});
-  return StoredObject{key, bytes, CatalogDates::truncate(currentDate()), false, std::nullopt};
 }
 
 }  // namespace zephalt

@@ -104,6 +104,10 @@ class UploadRun {
   /// returns its record (uploaded now, to the millisecond). Never fails.
   StoredObject finished(const std::string& key, std::int64_t bytes);
 
+  /// Counts `bytes` of the object `key` as done and reports progress with it as the current
+  /// object (also for an object found already stored).
+  void countDone(const std::string& key, std::int64_t bytes);
+
   std::int64_t bytesTotal = 0;
   std::int64_t bytesDone = 0;
 
