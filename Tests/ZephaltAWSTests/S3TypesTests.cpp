@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "Support/TestDates.h"
 #include "ZephaltAWS/S3Types.h"
 
 namespace zephalt {
@@ -9,9 +10,7 @@ namespace {
 
 using namespace std::chrono;
 
-Date utc(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
-  return Date{sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss}};
-}
+using test::utc;
 
 TEST(HTTPDate, ReadsTheHTTPFormInEveryZoneSpelling) {
   const struct {
