@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "WizardTesting.h"
+#include "ZephaltUI/Brand/BusySpinner.h"
+#include "ZephaltUI/Brand/SymbolView.h"
+#include "ZephaltUI/Wizard/SetupProgressStep.h"
 #include "ZephaltUI/Wizard/WizardView.h"
 
 namespace zephalt::test {
@@ -78,6 +81,39 @@ inline bool shown(const QWidget* widget) { return widget && widget->isVisible();
 inline void press(QWidget& window, Qt::Key key) {
   QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
   QTest::keyClick(target, key);
+}
+
+/// The ten rows of the setup page as the user sees them, one letter per row in display order:
+/// "d" a green check, "f" a red cross, "p" a grey circle, "r" a spinner.
+inline std::string shownRows(const SetupProgressStep& page) {
+  std::string text;
+  for (const SetupStepUI step : allSetupStepsUI) {
+    const auto& row = page.row(step);
+    const QString symbol = row.symbol->symbol();
+    if (row.spinner->isVisible() && !row.symbol->isVisible()) {
+      text += 'r';
+    } else if (!row.symbol->isVisible() || row.spinner->isVisible()) {
+      text += '?';
+    } else if (symbol == "checkmark.circle.fill" && row.symbol->color() == zpSuccess) {
+      text += 'd';
+    } else if (symbol == "xmark.circle.fill" && row.symbol->color() == zpDanger) {
+      text += 'f';
+    } else if (symbol == "circle" && row.symbol->color() == zpBorder) {
+      text += 'p';
+    } else {
+      text += '?';
+    }
+  }
+  return text;
+}
+
+/// Ten rows: the ones before `step` (display order) done, `step` in `mark`, the rest pending.
+inline std::string rowsStoppedAt(SetupStepUI step, char mark) {
+  std::string text;
+  for (const SetupStepUI each : allSetupStepsUI) {
+    text += each == step ? mark : (static_cast<int>(each) < static_cast<int>(step) ? 'd' : 'p');
+  }
+  return text;
 }
 
 }  // namespace zephalt::test

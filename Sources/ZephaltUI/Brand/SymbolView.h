@@ -15,7 +15,9 @@ class SymbolView : public QWidget {
  public:
   SymbolView(const QString& symbol, const QFont& font, BrandColor color, QWidget* parent = nullptr);
 
+  QString symbol() const { return symbol_; }
   void setSymbol(const QString& symbol);
+  BrandColor color() const { return color_; }
   void setColor(BrandColor color);
 
   QSize sizeHint() const override;

@@ -198,6 +198,8 @@ void WizardView::showStep() {
   delete stepView_;
   stepView_ = makeStepView(model_->step());
   stepSlot_->insertWidget(0, stepView_);
+  // A layout shows a new child only from the event loop; the page is there at once instead.
+  if (isVisible()) stepView_->show();
   scroll_->verticalScrollBar()->setValue(0);
 }
 
