@@ -67,10 +67,13 @@ TEST(DemoFolder, WithoutARuntimeFolderUsesAPerUserFolderInTheTemporaryFolder) {
     test::ScopedEnvironment environment;
     *runtime ? environment.set("XDG_RUNTIME_DIR", runtime) : environment.unset("XDG_RUNTIME_DIR");
     const fs::path expected = sandbox.tmp() / ("zephalt-" + std::to_string(::geteuid()));
+    fs::remove(expected);
+    const mode_t umask = ::umask(0277);  // would leave the new folder read-only for its owner
     const auto location = Demo::locate();
+    ::umask(umask);
     EXPECT_EQ(location.base, expected);
     EXPECT_TRUE(fs::is_directory(expected));
-    EXPECT_EQ(modeOf(expected), 0700u);        // whatever the umask
+    EXPECT_EQ(modeOf(expected), 0700u);
     EXPECT_EQ(Demo::locate().base, expected);  // and the next start finds it again
   }
 }

@@ -36,7 +36,9 @@ fs::path temporaryFolder() {
 fs::path sharedBase() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') return runtime;
   fs::path base = temporaryFolder() / ("zephalt-" + std::to_string(::geteuid()));
-  ::mkdir(base.c_str(), 0700);  // an existing entry is judged by the check that follows
+  // An existing entry is judged by the check that follows; a folder made here gets exactly 0700
+  // whatever the umask took away.
+  if (::mkdir(base.c_str(), 0700) == 0) ::chmod(base.c_str(), 0700);
   return base;
 }
 

@@ -28,8 +28,8 @@ struct Location {
 /// shows a folder (not a link) owned by this user with exactly mode 0700; otherwise the base is a
 /// fresh folder made for this run with mkdtemp ("zephalt-demo-XXXXXX" in the temporary folder, else
 /// in /tmp), which no other user can have prepared. When even that fails the base is
-/// "/dev/null/zephalt-demo", where nothing can ever be made: the demo then runs from memory.
-/// Never throws. Any thread.
+/// "/dev/null/zephalt-demo", where nothing can ever be made (no lock either): the demo then runs
+/// from memory. Never throws. Any thread.
 Location locate();
 
 /// Deletes `folder` with everything in it; a link is removed, never followed, so nothing outside
