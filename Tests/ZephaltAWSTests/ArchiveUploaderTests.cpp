@@ -377,7 +377,6 @@ TEST_F(ArchiveUploaderTest, VerificationFindsObjectsMissingOrNotInDeepArchive) {
   }
 }
 
-
 TEST_F(ArchiveUploaderTest, RepliesLostAfterS3ActedEndInOneStoredObject) {
   writeTextFile(source_ / "mid.bin", pattern(20'000, 'm'));  // above the bundle cutoff: one PUT
   rescan();
