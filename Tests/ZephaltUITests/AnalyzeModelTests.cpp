@@ -214,7 +214,7 @@ TEST_F(AnalyzeModelTest, FirstArchiveWithNothingStoredHasEveryFileAsCandidate) {
   auto model = analyzed(folder);
   EXPECT_FALSE(model->changedFiles().has_value());
   EXPECT_EQ(model->coveredElsewhereCount(), 0);
-  EXPECT_FALSE(model->previous().has_value());
+  EXPECT_EQ(model->previous(), nullptr);
   EXPECT_THAT(pathsOf(model->candidateFiles()), ElementsAre("a.txt", "b.txt"));
   EXPECT_EQ(model->summary().previousNote, std::nullopt);
 }
@@ -289,7 +289,7 @@ TEST_F(AnalyzeModelTest, SecondArchiveHoldsNewAndChangedFilesNotStoredElsewhere)
   write(folder, "b-new.txt");
 
   auto model = analyzed(folder);
-  ASSERT_TRUE(model->previous().has_value());
+  ASSERT_NE(model->previous(), nullptr);
   EXPECT_EQ(model->previous()->id, "earlier");
   EXPECT_EQ(model->coveredElsewhereCount(), 0);
   ASSERT_TRUE(model->changedFiles().has_value());
