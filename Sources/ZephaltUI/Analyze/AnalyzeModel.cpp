@@ -1,6 +1,9 @@
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -47,6 +50,15 @@ std::int64_t removePhotosLibraryContents(ScanResult& scan) {
   scan.totalBytes = 0;
   for (const auto& file : scan.files) scan.totalBytes += file.size;
   return filesBefore - static_cast<std::int64_t>(scan.files.size());
+}
+
+/// Throws when `folder` is no folder that can be listed: missing, a file, or one this user may
+/// not open. The folder walk reports those as an empty or a one-entry result, but a dropped folder
+/// that cannot be read is a failed analysis, not an empty one.
+void requireListableFolder(const fs::path& folder) {
+  DIR* const listing = ::opendir(folder.c_str());
+  if (listing == nullptr) throw std::system_error(errno, std::generic_category(), folder.string());
+  ::closedir(listing);
 }
 
 /// The folder with symbolic links resolved as far as it exists; the folder itself when even
@@ -136,6 +148,7 @@ void AnalyzeModel::analyze() {
   work_ = startWorker(
       this, "analyze-scan",
       [folder = folder_](std::stop_token stop) {
+        requireListableFolder(folder);
         auto scanned = std::make_shared<ScannedFolder>();
         scanned->scan = scanFolder(folder, stop);
         scanned->libraryFilesLeftOut = removePhotosLibraryContents(scanned->scan);
