@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
@@ -32,6 +33,11 @@ std::unique_ptr<QWidget> onPage(QWidget* content, int width, int margin) {
 void saveGalleryShots(QWidget& widget, const QString& name) {
   const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
   ASSERT_TRUE(folder.mkpath("."));
+  // Widgets added or changed since the last turn of the event loop lay out on posted requests.
+  for (int round = 0; round < 4; ++round) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
   for (const Appearance appearance : bothAppearances) {
     useAppearance(appearance);
     if (widget.layout()) widget.layout()->activate();

@@ -51,11 +51,11 @@ struct RowFixture {
   QueuedUpload upload(const std::string& name, State state, double progress = 0, int files = 3, int photos = 0) {
     const fs::path root = temp / "folders" / name;
     fs::create_directories(root);
-    QueuedUpload item{.archiveID = "id-" + name, .name = name, .rootPath = root.string(),
-                      .createdAt = test::utc(2026, 3, 1)};
+    QueuedUpload item{
+        .archiveID = "id-" + name, .name = name, .rootPath = root.string(), .createdAt = test::utc(2026, 3, 1)};
     for (int i = 0; i < files; ++i)
-      item.files.push_back(test::writeScannedFile(root, "file" + std::to_string(i), std::string(1500, 'x'),
-                                                  test::utc(2025, 1, 1)));
+      item.files.push_back(
+          test::writeScannedFile(root, "file" + std::to_string(i), std::string(1500, 'x'), test::utc(2025, 1, 1)));
     for (int i = 0; i < photos; ++i)
       item.photosToCopy.push_back(test::writeScannedFile(root, "photo" + std::to_string(i) + ".jpg",
                                                          std::string(2000, 'p'), test::utc(2025, 1, 1)));
