@@ -7,6 +7,7 @@
 #include <latch>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,20 @@ TEST_F(AnalyzeModelTest, ThePathwayOnSizesEveryPhotoOfTheScanOnce) {
   EXPECT_EQ(sizings, 1);  // the options never size again
 }
 
+TEST_F(AnalyzeModelTest, ASizingThatThrowsCountsEveryPhotosFullSize) {
+  setPathway(true);
+  const std::int64_t photoBytes = write(folder, "a.jpg", "12345").size + write(folder, "b/c.png", "123").size;
+  write(folder, "notes.txt", "not a photo at all");
+  environment.extraDiskBytes = [](const std::vector<ScannedFile>&, const fs::path&, const fs::path&) -> std::int64_t {
+    throw std::runtime_error("cannot examine the volume");
+  };
+  freeSpace = 1;
+  auto model = analyzed(folder);
+  EXPECT_EQ(model->phase(), AnalyzeModel::Phase::ready());
+  EXPECT_EQ(model->extraDiskNeeded(), photoBytes);
+  EXPECT_TRUE(model->photosFallBackToDeepArchive());
+}
+
 TEST_F(AnalyzeModelTest, PhotosFallBackToDeepArchiveWhenTheirCopiesDoNotFit) {
   setPathway(true);
   for (int i = 0; i < 100; ++i) write(folder, "IMG_" + std::to_string(1000 + i) + ".JPG");
@@ -563,6 +578,65 @@ TEST_F(AnalyzeModelTest, FieldsSignalOnlyRealChanges) {
   model->setOnlyChanges(false);
   EXPECT_EQ(emitted["onlyChanges"], 1);
   EXPECT_EQ(emitted["changed"], 3);
+}
+
+TEST_F(AnalyzeModelTest, FieldsChangeInTheOrderOfTheSteps) {
+  setPathway(true);
+  internalVolume = false;
+  write(folder, "a.jpg");
+  const ScannedFile stored = write(folder, "b.txt");
+  write(folder, "Lib.photoslibrary/originals/x.heic");
+  storeArchive("parent", home, {{"Taxes/b.txt", stored.size, stored.modified, false}});
+  extraDiskBytes = 10;
+  freeSpace = 20;
+
+  auto model = makeModel(folder);
+  std::vector<std::string> order;
+  int changed = 0;
+  const auto record = [&](auto signal, const char* name) {
+    QObject::connect(model.get(), signal, [&order, name] { order.push_back(name); });
+  };
+  record(&AnalyzeModel::phaseChanged, "phase");
+  record(&AnalyzeModel::sourceKindChanged, "sourceKind");
+  record(&AnalyzeModel::scanChanged, "scan");
+  record(&AnalyzeModel::previousChanged, "previous");
+  record(&AnalyzeModel::changedFilesChanged, "changedFiles");
+  record(&AnalyzeModel::coveredElsewhereCountChanged, "coveredElsewhereCount");
+  record(&AnalyzeModel::extraDiskNeededChanged, "extraDiskNeeded");
+  record(&AnalyzeModel::freeDiskChanged, "freeDisk");
+  record(&AnalyzeModel::libraryFilesLeftOutChanged, "libraryFilesLeftOut");
+  QObject::connect(model.get(), &AnalyzeModel::changed, [&] { ++changed; });
+
+  model->analyze();
+  ASSERT_TRUE(test::processEventsUntil([&] { return model->phase().kind() == Case::ready; }));
+  EXPECT_THAT(order, ElementsAre("sourceKind", "libraryFilesLeftOut", "scan", "coveredElsewhereCount", "changedFiles",
+                                 "extraDiskNeeded", "freeDisk", "phase"));
+  EXPECT_EQ(changed, 8);
+}
+
+TEST_F(AnalyzeModelTest, NothingIsOfferedWhileThePhotosAreStillSized) {
+  setPathway(true);
+  write(folder, "a.jpg");
+  write(folder, "b.txt");
+  std::latch release(1);
+  std::atomic<bool> sizingStarted = false;
+  environment.extraDiskBytes = [&](const std::vector<ScannedFile>&, const fs::path&, const fs::path&) {
+    sizingStarted = true;
+    release.wait();
+    return std::int64_t{0};
+  };
+  auto model = makeModel(folder);
+  model->analyze();
+  ASSERT_TRUE(test::processEventsUntil([&] { return sizingStarted.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(model->scan().has_value());  // the scan is in, the analysis is not done
+  EXPECT_EQ(model->phase(), AnalyzeModel::Phase::scanning());
+  EXPECT_EQ(model->summary(), AnalysisSummary{});
+  EXPECT_FALSE(model->canStart());
+  release.count_down();
+  ASSERT_TRUE(test::processEventsUntil([&] { return model->phase().kind() == Case::ready; }));
+  EXPECT_TRUE(model->canStart());
+  EXPECT_EQ(model->summary().headline, "2 files, 8 bytes");
 }
 
 TEST_F(AnalyzeModelTest, AModelDestroyedDuringTheAnalysisDropsItsResult) {

@@ -254,6 +254,25 @@ TEST_F(UploadQueueTest, TheNextUploadStartsHoweverTheRunningOneEnds) {
   }
 }
 
+TEST_F(UploadQueueTest, AnObserverThatEnqueuesWhileAnUploadStartsStartsNoSecondOne) {
+  fake->setUploadDelay(1h);
+  makeQueue();
+  bool enqueued = false;
+  QObject::connect(queue.get(), &UploadQueue::itemsChanged, [&] {
+    if (enqueued || item("A") == nullptr || item("A")->state != State::uploading()) return;
+    enqueued = true;
+    EXPECT_TRUE(queue->isUploading());  // observers see the run as soon as the record is uploading
+    queue->enqueue(makeUpload("B", "Beta"));
+  });
+  queue->enqueue(makeUpload("A", "Alpha"));
+  ASSERT_TRUE(enqueued);
+  EXPECT_EQ(queue->runningID(), "A");
+  EXPECT_EQ(stateOf("B"), State::waiting());
+  ASSERT_EQ(store->uploadQueue().size(), 2u);
+  EXPECT_EQ(store->uploadQueue()[0].state, State::uploading());
+  EXPECT_EQ(store->uploadQueue()[1].state, State::waiting());
+}
+
 TEST_F(UploadQueueTest, AnEnqueuedRecordAlwaysWaits) {
   fake->setUploadDelay(1h);
   makeQueue();

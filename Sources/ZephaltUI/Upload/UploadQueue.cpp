@@ -242,12 +242,13 @@ void UploadQueue::kick() {
     return upload.state.kind() == State::Case::waiting;
   });
   if (next == items_.end()) return;
-  setState(*next, State::uploading());
-  save();
   const std::string id = next->id();
-  // The run exists before any worker of it can report back.
+  // The run exists before anyone hears of it: an observer that enqueues or resumes from the
+  // change signal below then finds an upload running and starts no second one.
   run_ = std::make_unique<Run>();
   runningID_ = id;
+  setState(*next, State::uploading());
+  save();
   emit runningChanged();
   process(id);
 }
