@@ -46,6 +46,9 @@ void showNote(Note* note, const std::optional<std::string>& text) {
   note->setVisible(text.has_value());
 }
 
+/// Whether a plan stores anything: a bundle or a file on its own.
+bool holdsFiles(const ArchivePlan& plan) { return !plan.bundles.empty() || !plan.individualFiles.empty(); }
+
 /// A plain widget filled with one brand colour: the footer's surface.
 class Surface : public QWidget {
  public:
@@ -269,8 +272,10 @@ void AnalyzeView::showModel() {
   error_->setText(qs(model_->phase().text()));
   scanning_->setVisible(phase == PhaseCase::scanning);
   ready_->setVisible(ready);
-  if (ready) showReady(summary);
-  showFooter(summary, ready);
+  // One plan per change: the model makes it afresh at every read, and it sorts every candidate.
+  const ArchivePlan plan = ready ? model_->plan() : ArchivePlan{};
+  if (ready) showReady(summary, plan);
+  showFooter(summary, plan, ready);
 }
 
 void AnalyzeView::showHeader(const AnalysisSummary& summary, bool ready) {
@@ -278,7 +283,7 @@ void AnalyzeView::showHeader(const AnalysisSummary& summary, bool ready) {
   headline_->setVisible(ready);
 }
 
-void AnalyzeView::showReady(const AnalysisSummary& summary) {
+void AnalyzeView::showReady(const AnalysisSummary& summary, const ArchivePlan& plan) {
   showNote(sourceNote_, summary.sourceNote);
   showNote(libraryNote_, summary.libraryNote);
   showNote(previousNote_, summary.previousNote);
@@ -289,9 +294,8 @@ void AnalyzeView::showReady(const AnalysisSummary& summary) {
   nothingNew_->setVisible(!something);
   plan_->setVisible(something);
   showNote(diskNote_, something ? summary.diskNote : std::nullopt);
-  const ArchivePlan plan = model_->plan();
   const bool bundling = plan.mode == PlanMode::smartBundling;
-  priceCard_->setVisible(something && (!plan.bundles.empty() || !plan.individualFiles.empty()));
+  priceCard_->setVisible(something && holdsFiles(plan));
   bundleNote_->setVisible(something && bundling && !plan.bundles.empty());
   sendEverything_->setVisible(something && model_->pathwayOn());
   showOption(sendEverything_, model_->sendEverythingToDeepArchive());
@@ -351,8 +355,9 @@ void AnalyzeView::showSkipped(const std::vector<std::string>& lines) {
   skipped_->show();
 }
 
-void AnalyzeView::showFooter(const AnalysisSummary& summary, bool ready) {
-  const bool offer = ready && !summary.nothingToUpload && !model_->routed().archive.empty();
+void AnalyzeView::showFooter(const AnalysisSummary& summary, const ArchivePlan& plan, bool ready) {
+  // The plan places every file routed to Deep Archive, so it holds one exactly when one is routed.
+  const bool offer = ready && !summary.nothingToUpload && holdsFiles(plan);
   individually_->setVisible(offer);
   if (offer) {
     const QString text = qs("Upload each file separately instead (upload " + summary.individualUploadCost + ")");

@@ -21,6 +21,7 @@ class Note;
 class TapeLabel;
 class TickBox;
 struct AnalysisSummary;
+struct ArchivePlan;
 
 /// The sheet that shows one dropped folder between the drop and the upload: it starts the
 /// folder's analysis, shows progress while the folder is scanned, then the summary with its
@@ -119,10 +120,10 @@ class AnalyzeView : public QDialog {
   /// Reads the model once and brings every widget up to date.
   void showModel();
   void showHeader(const AnalysisSummary& summary, bool ready);
-  void showReady(const AnalysisSummary& summary);
+  void showReady(const AnalysisSummary& summary, const ArchivePlan& plan);
   void showPlan(const AnalysisSummary& summary);
   void showSkipped(const std::vector<std::string>& lines);
-  void showFooter(const AnalysisSummary& summary, bool ready);
+  void showFooter(const AnalysisSummary& summary, const ArchivePlan& plan, bool ready);
   /// Sets a check box from the model without writing it back.
   static void showOption(TickBox* box, bool on);
 
