@@ -102,10 +102,14 @@ void analyze(const fs::path& root, const fs::path& storeFolder, int repeats) {
   std::printf("analyze: best of %d: %.3f s\n", repeats, best);
 
   {
-    // Where the time beyond the walk goes: copying the store's archives, and the difference to the
-    // previous archive (a folder without one builds the coverage index instead).
-    std::vector<ArchiveRecord> archives;
-    std::printf("  parts: archives() %.3f s", bench::secondsFor([&] { archives = store.archives(); }));
+    // Where the time beyond the walk goes: taking the store's shared archives, and the difference
+    // to the previous archive (a folder without one builds the coverage index instead).
+    std::vector<std::shared_ptr<const ArchiveRecord>> shared;
+    std::vector<const ArchiveRecord*> archives;
+    std::printf("  parts: sharedArchives() %.3f s", bench::secondsFor([&] {
+                  shared = store.sharedArchives();
+                  for (const auto& record : shared) archives.push_back(record.get());
+                }));
     std::printf(", diff %.3f s", bench::secondsFor([&] { (void)diff(*model->scan(), archives, false); }));
     std::printf(", coverage index %.3f s\n", bench::secondsFor([&] { CoverageIndex index(archives); }));
   }

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,11 +112,13 @@ class UploadQueueServiceTest : public test::StorageServicePeerTest {
  protected:
   static void SetUpTestSuite() {
     StorageServicePeerTest::SetUpTestSuite();
-    // The queue hands its workers' results to the GUI thread through the application object.
+    // The queue hands its workers' results to the GUI thread through the application object. A
+    // widget application, offscreen, so the wizard's tests in the same process find what they need.
     static int argc = 1;
     static char name[] = "ZephaltServicesTests";
     static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
   }
 
   QueuedUpload uploadOf(const std::string& id) const {

@@ -174,16 +174,21 @@ TEST_F(AnalyzeModelTest, SourceKinds) {
   }
 }
 
-TEST_F(AnalyzeModelTest, AScanErrorFailsWithTheFoldersName) {
+TEST_F(AnalyzeModelTest, AFolderThatCannotBeReadFailsWithItsName) {
   internalVolume = false;
-  auto model = analyzed(folder);  // never made
-  EXPECT_EQ(model->phase(), AnalyzeModel::Phase::failed(
-                                "Zephalt couldn't read \"Taxes\". Check that it's still there and that you can open it "
-                                "in Finder, then drag it in again."));
-  EXPECT_EQ(model->sourceKind(), SourceKind::externalDrive);  // set before the scan, kept
-  EXPECT_FALSE(model->scan().has_value());
-  EXPECT_EQ(model->summary(), AnalysisSummary{});
-  EXPECT_FALSE(model->canStart());
+  test::writeTextFile(home / "Notes", "a file, not a folder");
+  for (const fs::path& dropped : {folder /* never made */, home / "Notes"}) {
+    SCOPED_TRACE(dropped);
+    auto model = analyzed(dropped);
+    EXPECT_EQ(model->phase(), AnalyzeModel::Phase::failed(
+                                  "Zephalt couldn't read \"" + dropped.filename().string() +
+                                  "\". Check that it's still there and that you can open it in Finder, then drag it "
+                                  "in again."));
+    EXPECT_EQ(model->sourceKind(), SourceKind::externalDrive);  // set before the scan, kept
+    EXPECT_FALSE(model->scan().has_value());
+    EXPECT_EQ(model->summary(), AnalysisSummary{});
+    EXPECT_FALSE(model->canStart());
+  }
 }
 
 // MARK: What the scan keeps
@@ -214,7 +219,7 @@ TEST_F(AnalyzeModelTest, FirstArchiveWithNothingStoredHasEveryFileAsCandidate) {
   auto model = analyzed(folder);
   EXPECT_FALSE(model->changedFiles().has_value());
   EXPECT_EQ(model->coveredElsewhereCount(), 0);
-  EXPECT_FALSE(model->previous().has_value());
+  EXPECT_EQ(model->previous(), nullptr);
   EXPECT_THAT(pathsOf(model->candidateFiles()), ElementsAre("a.txt", "b.txt"));
   EXPECT_EQ(model->summary().previousNote, std::nullopt);
 }
@@ -289,7 +294,7 @@ TEST_F(AnalyzeModelTest, SecondArchiveHoldsNewAndChangedFilesNotStoredElsewhere)
   write(folder, "b-new.txt");
 
   auto model = analyzed(folder);
-  ASSERT_TRUE(model->previous().has_value());
+  ASSERT_NE(model->previous(), nullptr);
   EXPECT_EQ(model->previous()->id, "earlier");
   EXPECT_EQ(model->coveredElsewhereCount(), 0);
   ASSERT_TRUE(model->changedFiles().has_value());

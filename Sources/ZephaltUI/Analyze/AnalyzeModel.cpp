@@ -1,6 +1,9 @@
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -47,6 +50,15 @@ std::int64_t removePhotosLibraryContents(ScanResult& scan) {
   scan.totalBytes = 0;
   for (const auto& file : scan.files) scan.totalBytes += file.size;
   return filesBefore - static_cast<std::int64_t>(scan.files.size());
+}
+
+/// Throws when `folder` is no folder that can be listed: missing, a file, or one this user may
+/// not open. The folder walk reports those as an empty or a one-entry result, but a dropped folder
+/// that cannot be read is a failed analysis, not an empty one.
+void requireListableFolder(const fs::path& folder) {
+  DIR* const listing = ::opendir(folder.c_str());
+  if (listing == nullptr) throw std::system_error(errno, std::generic_category(), folder.string());
+  ::closedir(listing);
 }
 
 /// The folder with symbolic links resolved as far as it exists; the folder itself when even
@@ -136,6 +148,7 @@ void AnalyzeModel::analyze() {
   work_ = startWorker(
       this, "analyze-scan",
       [folder = folder_](std::stop_token stop) {
+        requireListableFolder(folder);
         auto scanned = std::make_shared<ScannedFolder>();
         scanned->scan = scanFolder(folder, stop);
         scanned->libraryFilesLeftOut = removePhotosLibraryContents(scanned->scan);
@@ -166,8 +179,12 @@ void AnalyzeModel::scanFinished(std::shared_ptr<ScannedFolder> scanned) {
 
 void AnalyzeModel::compareWithArchives() {
   // The archives are read once and serve the previous-archive search, the coverage index and the
-  // difference alike.
-  std::vector<ArchiveRecord> archives = store_.archives();
+  // difference alike. They are the store's shared records: a copy of a large catalog would cost
+  // more memory than the scan itself.
+  const std::vector<std::shared_ptr<const ArchiveRecord>> shared = store_.sharedArchives();
+  std::vector<const ArchiveRecord*> archives;
+  archives.reserve(shared.size());
+  for (const auto& record : shared) archives.push_back(record.get());
   const std::string& root = scan_->root.native();
   const ArchiveRecord* const previous = previousArchive(root, archives);
 
@@ -220,11 +237,17 @@ void AnalyzeModel::compareWithArchives() {
     sortByPath(*stillToStore, [](const ScannedFile& file) -> const std::string& { return file.relativePath; });
   }
 
-  // The previous archive is moved out of the list only now that nothing reads the list any more
-  // (the index keeps paths of its own); observers still see the fields change in step order.
-  std::optional<ArchiveRecord> previousRecord;
-  if (previous != nullptr) previousRecord = std::move(archives[static_cast<std::size_t>(previous - archives.data())]);
-  assign(previous_, std::move(previousRecord), &AnalyzeModel::previousChanged);
+  // Observers see the fields change in step order once the comparison is done.
+  std::shared_ptr<const ArchiveRecord> previousRecord;
+  if (previous != nullptr) {
+    previousRecord =
+        *std::find_if(shared.begin(), shared.end(), [&](const auto& record) { return record.get() == previous; });
+  }
+  if (previousRecord != previous_) {
+    previous_ = std::move(previousRecord);  // set once per analysis, from none
+    emit previousChanged();
+    emit changed();
+  }
   assign(coveredElsewhereCount_, coveredElsewhere, &AnalyzeModel::coveredElsewhereCountChanged);
   assign(changedFiles_, std::move(stillToStore), &AnalyzeModel::changedFilesChanged);
 }

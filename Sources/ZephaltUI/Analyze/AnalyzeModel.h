@@ -111,8 +111,10 @@ class AnalyzeModel : public QObject {
   SourceKind sourceKind() const { return sourceKind_; }
   /// The scan with the contents of Photos libraries removed; absent until the scan is done.
   const std::optional<ScanResult>& scan() const { return scan_; }
-  /// The latest complete archive of the same (resolved) folder.
-  const std::optional<ArchiveRecord>& previous() const { return previous_; }
+  /// The latest complete archive of the same (resolved) folder; null when there is none. The
+  /// record is the store's own (shared, never changed), so a large catalog is not copied; it
+  /// lives as long as the model.
+  const ArchiveRecord* previous() const { return previous_.get(); }
   /// Files that still need storing, sorted by path; absent when the analysis could not tell
   /// (nothing of the folder is stored anywhere), so every file is a candidate.
   const std::optional<std::vector<ScannedFile>>& changedFiles() const { return changedFiles_; }
@@ -222,7 +224,7 @@ class AnalyzeModel : public QObject {
   Phase phase_ = Phase::scanning();
   SourceKind sourceKind_ = SourceKind::regularFolder;
   std::optional<ScanResult> scan_;
-  std::optional<ArchiveRecord> previous_;
+  std::shared_ptr<const ArchiveRecord> previous_;
   std::optional<std::vector<ScannedFile>> changedFiles_;
   std::int64_t coveredElsewhereCount_ = 0;
   std::int64_t extraDiskNeeded_ = 0;
