@@ -8,7 +8,7 @@
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
-#include "ZephaltUI/Brand/LinearProgressBar.h"
+#include "ZephaltUI/Brand/ProgressBar.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Costs/CostsModel.h"
 #include "ZephaltUI/Costs/CostsView.h"

@@ -7,7 +7,7 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
-#include "ZephaltUI/Brand/LinearProgressBar.h"
+#include "ZephaltUI/Brand/ProgressBar.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -97,7 +97,8 @@ QWidget* CostsView::buildFigures(const CostsModel& model) {
 
 QWidget* CostsView::buildFreeDownloadCard(const CostsModel& model) {
   const bool reached = model.freeDownloadTotalBytes() >= 1 && model.freeDownloadUsedBytes() >= model.freeDownloadTotalBytes();
-  freeDownloadBar_ = new LinearProgressBar(model.freeDownloadFraction(), reached ? zpWarning : zpPrimary);
+  freeDownloadBar_ = new ProgressBar(reached ? zpWarning : zpPrimary);
+  freeDownloadBar_->setValue(model.freeDownloadFraction());
   const QString used = text(Format::allowanceBytes(model.freeDownloadUsedBytes())) +
                        " used of your free 1 TB. It starts over on the 1st of each month.";
   return card(stacked({new SectionTitle("Free downloads this month"), freeDownloadBar_, new Help(used)}, 8), zpSurface);

@@ -5,7 +5,7 @@
 namespace zephalt {
 
 class CostsModel;
-class LinearProgressBar;
+class ProgressBar;
 
 /// The costs section of the main window: one `CostsModel` snapshot drawn as a read-only page in
 /// the section-page frame. Top to bottom: the header; two `Figure`s (monthly from now on, so far
@@ -26,7 +26,7 @@ class CostsView : public SectionPage {
   explicit CostsView(const CostsModel& model, QWidget* parent = nullptr);
 
   /// The free-download bar (for tests).
-  LinearProgressBar* freeDownloadBar() const { return freeDownloadBar_; }
+  ProgressBar* freeDownloadBar() const { return freeDownloadBar_; }
   /// The notes card, or null when the page has none.
   QWidget* notesCard() const { return notesCard_; }
   /// The per-archive table, or null when the page has none.
@@ -38,7 +38,7 @@ class CostsView : public SectionPage {
   QWidget* buildNotesCard(const CostsModel& model);
   ListCard* buildTable(const CostsModel& model);
 
-  LinearProgressBar* freeDownloadBar_ = nullptr;
+  ProgressBar* freeDownloadBar_ = nullptr;
   QWidget* notesCard_ = nullptr;
   ListCard* table_ = nullptr;
 };

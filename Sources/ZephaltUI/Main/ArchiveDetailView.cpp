@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
@@ -32,10 +33,7 @@
 #include "ZephaltUI/Main/RemoveSheet.h"
 #include "ZephaltUI/Main/SectionPagesHost.h"
 #include "ZephaltUI/Restore/RestoreModel.h"
-#if __has_include("ZephaltUI/Restore/RestoreSheet.h")
 #include "ZephaltUI/Restore/RestoreSheet.h"
-#define ZEPHALT_HAS_RESTORE_SHEET 1
-#endif
 
 namespace zephalt {
 
@@ -259,7 +257,7 @@ QWidget* ArchiveDetailView::buildPhotosHeader() {
   layout->addWidget(new BrandText("Handed to Amazon Photos, not verified", font, zpTextSecondary, TextFlow::oneLine), 0,
                     Qt::AlignVCenter);
   layout->addStretch(1);
-  auto* link = new PlainButton({}, "Open Amazon Photos", ZPFont::caption(), zpPrimary);
+  auto* link = new LinkButton("Open Amazon Photos", ZPFont::caption(), zpPrimary);
   connect(link, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(amazonPhotosURL); });
   layout->addWidget(link, 0, Qt::AlignVCenter);
   return header;
@@ -354,11 +352,9 @@ void ArchiveDetailView::openRestoreSheet(const std::set<std::string>& paths) {
   if (restoring_) return;
   restoring_ = std::make_unique<RestoreModel>(model_->record(), paths, app_.store(), app_.service(), app_.prices(),
                                               app_.now());
-#ifdef ZEPHALT_HAS_RESTORE_SHEET
   auto* sheet = new RestoreSheet(*restoring_, app_.restores(), [this] { closeRestoreSheet(); }, this);
   restoreSheet_ = sheet;
   sheet->open();
-#endif
 }
 
 void ArchiveDetailView::closeRestoreSheet() {

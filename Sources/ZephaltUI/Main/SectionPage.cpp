@@ -6,6 +6,7 @@
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/Divider.h"
 
 namespace zephalt {
 
@@ -66,12 +67,5 @@ void ListCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   drawCardShape(painter, rect(), cornerRadius, zpSurface.current(), zpBorder.current(), 1);
 }
-
-Divider::Divider(QWidget* parent) : QWidget(parent) {
-  setFixedHeight(1);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void Divider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBorder.current()); }
 
 }  // namespace zephalt

@@ -56,14 +56,4 @@ class ListCard : public QWidget {
   int rows_ = 0;
 };
 
-/// A horizontal line 1 high in zpBorder over the full width: the divider between list rows.
-class Divider : public QWidget {
-  Q_OBJECT
- public:
-  explicit Divider(QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
-
 }  // namespace zephalt
