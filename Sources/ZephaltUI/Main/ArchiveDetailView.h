@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -8,7 +9,8 @@
 #include <set>
 #include <string>
 
-class QDialog;
+#include "ZephaltUI/Main/RemoveSheet.h"
+
 class QItemSelection;
 class QLineEdit;
 class QListView;
@@ -23,7 +25,6 @@ class ArchiveTreeModel;
 class BrandText;
 class FileMatchesModel;
 class PlainButton;
-class RemoveSheet;
 class RestoreModel;
 class SectionPagesHost;
 class StatusBadge;
