@@ -32,13 +32,18 @@ namespace zephalt::test {
 /// A moment with whole milliseconds, as catalogs keep modification times.
 inline constexpr Date fileStamp = Date{std::chrono::milliseconds{1'700'000'000'123}};
 
-/// Writes `content` into `path` (making its folders) with modification time `modified`.
-inline void writeFileAt(const std::filesystem::path& path, const std::string& content, Date modified = fileStamp) {
-  writeTextFile(path, content);
+/// Sets the modification time of `path` to `modified`.
+inline void setModified(const std::filesystem::path& path, Date modified) {
   const auto micros = modified.time_since_epoch().count();
   const timespec times[2] = {{micros / 1'000'000, (micros % 1'000'000) * 1000},
                              {micros / 1'000'000, (micros % 1'000'000) * 1000}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) throw std::runtime_error("utimensat");
+}
+
+/// Writes `content` into `path` (making its folders) with modification time `modified`.
+inline void writeFileAt(const std::filesystem::path& path, const std::string& content, Date modified = fileStamp) {
+  writeTextFile(path, content);
+  setModified(path, modified);
 }
 
 /// Sets an environment variable for the life of the object, restoring the old value after.

@@ -31,6 +31,7 @@
 #include "ZephaltUI/Main/FileListModels.h"
 #include "ZephaltUI/Main/FileRow.h"
 #include "ZephaltUI/Main/RemoveSheet.h"
+#include "ZephaltUI/Main/SectionPage.h"
 #include "ZephaltUI/Main/SectionPagesHost.h"
 #include "ZephaltUI/Restore/RestoreModel.h"
 #include "ZephaltUI/Restore/RestoreSheet.h"
@@ -64,6 +65,7 @@ void prepareListView(QAbstractItemView& view, QAbstractItemDelegate* delegate) {
   palette.setColor(QPalette::Highlight, Qt::transparent);
   palette.setColor(QPalette::Base, Qt::transparent);
   view.setPalette(palette);
+  useBrandScrollBar(view);
 }
 
 /// The tree of the archive: draws its own disclosure chevrons in the brand's secondary colour.
