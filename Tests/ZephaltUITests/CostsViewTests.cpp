@@ -90,9 +90,11 @@ TEST(CostsView, AnEmptyStoreShowsZerosAnEmptyBarNoNotesAndNoTable) {
   EXPECT_EQ(view->notesCard(), nullptr);
   EXPECT_EQ(view->table(), nullptr);
   const QStringList texts = textsOf(*view);
-  EXPECT_TRUE(texts.contains("Zero KB used of your free 1 TB. It starts over on the 1st of each month.")) << texts.join('|').toStdString();
-  EXPECT_TRUE(texts.contains("These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the "
-                             "safety net for anything else on the account."));
+  EXPECT_TRUE(texts.contains("Zero KB used of your free 1 TB. It starts over on the 1st of each month."))
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(
+      texts.contains("These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the "
+                     "safety net for anything else on the account."));
 }
 
 TEST(CostsView, TheBarTurnsToWarningOnceTheAllowanceIsReached) {

@@ -66,8 +66,8 @@ TEST(RestoresView, EachRowStateHasItsBadgeAndAction) {
   downloaded.downloadedAt = utc(2024, 3, 15);
   PendingRestore expiredDownloaded = ready(restoreOf("ED"), utc(2024, 3, 12));
   expiredDownloaded.downloadedAt = utc(2024, 3, 11);
-  RestoresFixture fixture({restoreOf("T"), ready(restoreOf("R")), ready(restoreOf("X"), utc(2024, 3, 12)),
-                           downloaded, expiredDownloaded, ready(restoreOf("N"), std::nullopt)});
+  RestoresFixture fixture({restoreOf("T"), ready(restoreOf("R")), ready(restoreOf("X"), utc(2024, 3, 12)), downloaded,
+                           expiredDownloaded, ready(restoreOf("N"), std::nullopt)});
   RestoresView view(*fixture.host.tracker);
   const struct {
     const char* id;
@@ -183,7 +183,8 @@ TEST(RestoresView, AFailedDownloadShowsTheError) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   fixture.host.tracker->download("R", fixture.host.folder.path());
   ASSERT_TRUE(processEventsUntil([&] { return !view.errorNote()->isHidden(); }));
-  EXPECT_EQ(view.errorNote()->text(), "The download from \"Holiday\" stopped. Check your internet connection and try again.");
+  EXPECT_EQ(view.errorNote()->text(),
+            "The download from \"Holiday\" stopped. Check your internet connection and try again.");
   EXPECT_EQ(view.row("R")->action(), RestoreAction::download);
 }
 

@@ -43,8 +43,12 @@ void shoot(QWidget& page, const QString& name) {
 /// An archive "Holiday 2019" of real files in `root`, with a deeper tree and a long source path.
 ArchiveRecord holiday(const fs::path& root, ArchiveStatus status = ArchiveStatus::complete) {
   std::vector<CatalogFile> files;
-  const char* paths[] = {"Beach/IMG_0001.jpg", "Beach/IMG_0002.jpg",  "Beach/Videos/sunset.mov",
-                         "Mountains/IMG_0101.jpg", "Mountains/IMG_0102.jpg", "Itinerary.pdf",
+  const char* paths[] = {"Beach/IMG_0001.jpg",
+                         "Beach/IMG_0002.jpg",
+                         "Beach/Videos/sunset.mov",
+                         "Mountains/IMG_0101.jpg",
+                         "Mountains/IMG_0102.jpg",
+                         "Itinerary.pdf",
                          "Receipts/a very long file name that will not fit in the row of the list at all.pdf"};
   std::int64_t size = 1'234'567;
   for (const char* path : paths) {
@@ -69,7 +73,8 @@ QueuedUpload queued(const test::StubHost& host, const std::string& name, State s
   fs::create_directories(root);
   QueuedUpload item{.archiveID = "id-" + name, .name = name, .rootPath = root.string(), .createdAt = utc(2024, 3, 16)};
   for (int i = 0; i < 3; ++i)
-    item.files.push_back(test::writeScannedFile(root, "file" + std::to_string(i), std::string(1500, 'x'), utc(2024, 1, 1)));
+    item.files.push_back(
+        test::writeScannedFile(root, "file" + std::to_string(i), std::string(1500, 'x'), utc(2024, 1, 1)));
   item.plan = planArchive(item.files, PlanMode::smartBundling, 1'073'741'824, 1'073'741'824, 65'535);
   item.state = std::move(state);
   item.progress = progress;
@@ -86,14 +91,16 @@ TEST(SectionPagesGallery, ArchiveList) {
   }
   {
     test::StubHost host;
-    host.localStore->setUploadQueue({queued(host, "Scans", State::paused(), 0.4), queued(host, "Thesis", State::waiting())});
+    host.localStore->setUploadQueue(
+        {queued(host, "Scans", State::paused(), 0.4), queued(host, "Thesis", State::waiting())});
     host.reopenModels();
     ArchiveListView view(host);
     shoot(view, "archive-list-uploads");
   }
   {
     test::StubHost host;
-    host.localStore->setUploadQueue({queued(host, "Scans", State::failed("The upload of \"Scans\" stopped. Try again later."), 0.2)});
+    host.localStore->setUploadQueue(
+        {queued(host, "Scans", State::failed("The upload of \"Scans\" stopped. Try again later."), 0.2)});
     host.reopenModels();
     ArchiveRecord photos = test::archiveOf({});
     photos.id = "photos";
@@ -106,8 +113,9 @@ TEST(SectionPagesGallery, ArchiveList) {
     uploading.id = "work";
     uploading.name = "Work 2015-2020";
     host.setArchives({mixed, photos, uploading});
-    host.setDropMessage("\"Scans\" is already uploading. Wait for it to finish, then drag it in again to add new or "
-                        "changed files.");
+    host.setDropMessage(
+        "\"Scans\" is already uploading. Wait for it to finish, then drag it in again to add new or "
+        "changed files.");
     ArchiveListView view(host);
     shoot(view, "archive-list-full");
   }
@@ -151,7 +159,8 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     photos.createdAt = utc(2024, 2, 10);
     photos.sourcePath = "/home/sam/Pictures/iPhone export";
     for (int i = 0; i < 30; ++i)
-      photos.amazonPhotos.push_back(AmazonPhotosFile{"DCIM/IMG_" + std::to_string(4000 + i) + ".HEIC", 2'400'000, {}, "x"});
+      photos.amazonPhotos.push_back(
+          AmazonPhotosFile{"DCIM/IMG_" + std::to_string(4000 + i) + ".HEIC", 2'400'000, {}, "x"});
     shoot(shot.open(photos), "archive-detail-photos");
   }
   {

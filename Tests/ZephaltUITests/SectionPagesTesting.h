@@ -93,8 +93,10 @@ class StubHost final : public SectionPagesHost {
 
   /// Makes the tracker and the queue afresh from what the store holds now.
   void reopenModels() {
-    tracker = std::make_unique<RestoresModel>(localStore, holding, notifier, PriceTable::usEast1(), [this] { return clock; });
-    uploads = std::make_unique<UploadQueue>(*localStore, holding, amazon, PriceTable::usEast1(), [this] { return clock; });
+    tracker =
+        std::make_unique<RestoresModel>(localStore, holding, notifier, PriceTable::usEast1(), [this] { return clock; });
+    uploads =
+        std::make_unique<UploadQueue>(*localStore, holding, amazon, PriceTable::usEast1(), [this] { return clock; });
   }
 
   void setArchives(std::vector<ArchiveRecord> archives) {

@@ -10,12 +10,12 @@ namespace zephalt {
 
 /// How a BrandText uses its width.
 enum class TextFlow {
-  wrap,     ///< breaks onto as many lines as the width needs (at word boundaries, or anywhere in a
-            ///< word longer than a line), never cut off; height follows width
-  oneLine,  ///< one line; cut off with "…" when narrower than the text
+  wrap,           ///< breaks onto as many lines as the width needs (at word boundaries, or anywhere in a
+                  ///< word longer than a line), never cut off; height follows width
+  oneLine,        ///< one line; cut off with "…" when narrower than the text
   oneLineMiddle,  ///< one line; cut off in the middle with "…" (paths, names) when narrower
-  figure,   ///< one line, every digit 0–9 centred in a cell as wide as the font's widest digit,
-            ///< so columns of amounts line up and changing figures do not jitter
+  figure,         ///< one line, every digit 0–9 centred in a cell as wide as the font's widest digit,
+                  ///< so columns of amounts line up and changing figures do not jitter
 };
 
 /// Text in one brand font and one brand colour, the colour resolved each time it is painted. The

@@ -56,7 +56,9 @@ QWidget* tableLine(QWidget* first, QWidget* monthly, QWidget* paidThrough, QWidg
   return line;
 }
 
-BrandText* heading(const QString& title) { return new BrandText(title, ZPFont::caption(), zpTextSecondary, TextFlow::oneLine); }
+BrandText* heading(const QString& title) {
+  return new BrandText(title, ZPFont::caption(), zpTextSecondary, TextFlow::oneLine);
+}
 BrandText* amount(const QString& value) { return new BrandText(value, ZPFont::body(), zpText, TextFlow::figure); }
 
 }  // namespace
@@ -96,7 +98,8 @@ QWidget* CostsView::buildFigures(const CostsModel& model) {
 }
 
 QWidget* CostsView::buildFreeDownloadCard(const CostsModel& model) {
-  const bool reached = model.freeDownloadTotalBytes() >= 1 && model.freeDownloadUsedBytes() >= model.freeDownloadTotalBytes();
+  const bool reached =
+      model.freeDownloadTotalBytes() >= 1 && model.freeDownloadUsedBytes() >= model.freeDownloadTotalBytes();
   freeDownloadBar_ = new ProgressBar(reached ? zpWarning : zpPrimary);
   freeDownloadBar_->setValue(model.freeDownloadFraction());
   const QString used = text(Format::allowanceBytes(model.freeDownloadUsedBytes())) +
@@ -110,21 +113,22 @@ QWidget* CostsView::buildNotesCard(const CostsModel& model) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   if (model.amazonPhotoCount() >= 1) {
-    layout->addWidget(new Note("photo.on.rectangle",
-                               text(Format::count(model.amazonPhotoCount(), "photo")) + " in Amazon Photos: $0 with Prime",
-                               zpAccent));
+    layout->addWidget(new Note(
+        "photo.on.rectangle",
+        text(Format::count(model.amazonPhotoCount(), "photo")) + " in Amazon Photos: $0 with Prime", zpAccent));
   }
   if (model.earlyDeleteCharges() > Decimal()) {
-    layout->addWidget(new Note("calendar.badge.exclamationmark",
-                               "Charged for deleting before 6 months: " + text(Format::money(model.earlyDeleteCharges())),
-                               zpWarning));
+    layout->addWidget(new Note(
+        "calendar.badge.exclamationmark",
+        "Charged for deleting before 6 months: " + text(Format::money(model.earlyDeleteCharges())), zpWarning));
   }
   return card(notes, zpSurface);
 }
 
 ListCard* CostsView::buildTable(const CostsModel& model) {
   auto* table = new ListCard;
-  table->addRow(tableLine(heading("Archive"), heading("A month"), heading("Minimum paid through"), heading("Still owed"), 8));
+  table->addRow(
+      tableLine(heading("Archive"), heading("A month"), heading("Minimum paid through"), heading("Still owed"), 8));
   for (const CostsModel::Row& row : model.rows()) {
     const QString paidThrough = row.paidThrough ? text(Format::day(*row.paidThrough)) : QString();
     const QString remaining = row.remaining > Decimal() ? text(Format::money(row.remaining)) : QString("Nothing");

@@ -233,11 +233,11 @@ QWidget* ArchiveDetailView::buildFileList() {
   matchesView_ = new QListView;
   prepareListView(*matchesView_, delegate);
   matchesView_->setUniformItemSizes(true);
-  matchesView_->setLayoutMode(QListView::Batched);
   matchesModel_ = new FileMatchesModel(model_->record(), this);
   matchesView_->setModel(matchesModel_);
 
-  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(treeView_), static_cast<QAbstractItemView*>(matchesView_)}) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(treeView_), static_cast<QAbstractItemView*>(matchesView_)}) {
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ArchiveDetailView::takeViewSelection);
     lists_->addWidget(view);
@@ -319,7 +319,8 @@ void ArchiveDetailView::showSelection() {
 void ArchiveDetailView::takeViewSelection(const QItemSelection& selected, const QItemSelection& deselected) {
   if (showingSelection_) return;
   std::set<std::string> picked = model_->selection();
-  for (const QModelIndex& index : deselected.indexes()) picked.erase(index.data(FileListRole::path).toString().toStdString());
+  for (const QModelIndex& index : deselected.indexes())
+    picked.erase(index.data(FileListRole::path).toString().toStdString());
   for (const QModelIndex& index : selected.indexes()) {
     const QString path = index.data(FileListRole::path).toString();
     if (!path.isEmpty()) picked.insert(path.toStdString());
@@ -335,12 +336,14 @@ void ArchiveDetailView::showActions() {
   if (restoreButton_ == nullptr) return;
   const bool picked = !model_->selection().empty();
   restoreButton_->setEnabled(picked && model_->record().status == ArchiveStatus::complete);
-  restoreButton_->setToolTip(picked ? "See the price for getting these back" : "Pick files or folders in the list first");
+  restoreButton_->setToolTip(picked ? "See the price for getting these back"
+                                    : "Pick files or folders in the list first");
   const auto reason = model_->removalUnavailableReason();
   removeButton_->setEnabled(!reason);
   removeButton_->setToolTip(reason ? text(*reason) : QString("Move files that are safely stored to the Trash"));
-  pickedHelp_->setText(picked ? text(Format::count(static_cast<std::int64_t>(model_->selection().size()), "item") + " picked")
-                              : QString("Pick files or folders to get them back."));
+  pickedHelp_->setText(
+      picked ? text(Format::count(static_cast<std::int64_t>(model_->selection().size()), "item") + " picked")
+             : QString("Pick files or folders to get them back."));
 }
 
 // MARK: Sheets
@@ -352,9 +355,10 @@ void ArchiveDetailView::getFilesBack() {
 
 void ArchiveDetailView::openRestoreSheet(const std::set<std::string>& paths) {
   if (restoring_) return;
-  restoring_ = std::make_unique<RestoreModel>(model_->record(), paths, app_.store(), app_.service(), app_.prices(),
-                                              app_.now());
-  auto* sheet = new RestoreSheet(*restoring_, app_.restores(), [this] { closeRestoreSheet(); }, this);
+  restoring_ =
+      std::make_unique<RestoreModel>(model_->record(), paths, app_.store(), app_.service(), app_.prices(), app_.now());
+  auto* sheet = new RestoreSheet(
+      *restoring_, app_.restores(), [this] { closeRestoreSheet(); }, this);
   restoreSheet_ = sheet;
   sheet->open();
 }
@@ -367,7 +371,8 @@ void ArchiveDetailView::closeRestoreSheet() {
 
 void ArchiveDetailView::confirmRemoval() {
   if (removeButton_ == nullptr || !removeButton_->isEnabled() || removeSheet_) return;
-  auto* sheet = new RemoveSheet(*model_, [this](std::optional<int> moved) { closeRemoveSheet(moved); }, this);
+  auto* sheet = new RemoveSheet(
+      *model_, [this](std::optional<int> moved) { closeRemoveSheet(moved); }, this);
   removeSheet_ = sheet;
   sheet->open();
 }

@@ -159,7 +159,8 @@ void ArchiveListView::showHeader() {
 void ArchiveListView::showDropZone() {
   const bool compact = !app_.archives().empty() || !app_.queue().items().empty();
   if (dropZone_ && dropZone_->isCompact() == compact) return;
-  auto* zone = new DropZone(compact, [this](const std::vector<std::filesystem::path>& folders) { app_.analyze(folders); });
+  auto* zone =
+      new DropZone(compact, [this](const std::vector<std::filesystem::path>& folders) { app_.analyze(folders); });
   if (dropZone_) {
     delete list_->column()->replaceWidget(dropZone_, zone);
     dropZone_->deleteLater();
@@ -173,8 +174,8 @@ void ArchiveListView::showBanners() {
   clear(bannerArea_->layout());
   UploadQueue& queue = app_.queue();
   if (const auto& message = app_.dropMessage())
-    bannerArea_->layout()->addWidget(new Banner(text(*message), "exclamationmark.triangle", zpWarning,
-                                                [this] { app_.dismissDropMessage(); }));
+    bannerArea_->layout()->addWidget(
+        new Banner(text(*message), "exclamationmark.triangle", zpWarning, [this] { app_.dismissDropMessage(); }));
   if (const auto& warning = queue.warning())
     bannerArea_->layout()->addWidget(
         new Banner(text(*warning), "exclamationmark.triangle", zpWarning, [&queue] { queue.dismissWarning(); }));

@@ -47,8 +47,7 @@ QModelIndex ArchiveTreeModel::parent(const QModelIndex& child) const {
 }
 
 int ArchiveTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid())
-    return tree_.childCount(FileTree::root) + (record_.amazonPhotos.empty() ? 0 : 1 + photoRows_);
+  if (!parent.isValid()) return tree_.childCount(FileTree::root) + (record_.amazonPhotos.empty() ? 0 : 1 + photoRows_);
   if (parent.column() != 0 || isPhotoSection(parent)) return 0;
   const FileTree::Row row = treeRow(parent);
   return row.kind == FileTree::Row::Kind::folder ? tree_.childCount(row.index) : 0;

@@ -56,8 +56,8 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
   // From the leading edge: the symbol and the name, which gets what is left.
   const bool folder = kind == FileListRow::folder;
   const qreal box = symbolBoxSize(ZPFont::designSize(body));
-  paintSymbol(*painter, QPointF(rect.left() + box / 2, bodyBaseline - bodyMetrics.capHeight() / 2), ZPFont::designSize(body),
-              folder ? QStringLiteral("folder") : QStringLiteral("doc"),
+  paintSymbol(*painter, QPointF(rect.left() + box / 2, bodyBaseline - bodyMetrics.capHeight() / 2),
+              ZPFont::designSize(body), folder ? QStringLiteral("folder") : QStringLiteral("doc"),
               (folder ? zpPrimary : zpTextSecondary).current());
   const qreal nameLeft = rect.left() + box + spacing;
   painter->setPen(zpText.current());

@@ -82,7 +82,9 @@ void ListCard::addRow(QWidget* row) {
   ++rows_;
 }
 
-int ListCard::dividerCount() const { return static_cast<int>(findChildren<Divider*>(Qt::FindDirectChildrenOnly).size()); }
+int ListCard::dividerCount() const {
+  return static_cast<int>(findChildren<Divider*>(Qt::FindDirectChildrenOnly).size());
+}
 
 void ListCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -35,10 +35,10 @@ RestoreBadgeLook restoreBadgeLook(const PendingRestore& restore, const RestoresM
 
 /// What a restore row offers on its right.
 enum class RestoreAction {
-  spinner,       ///< its download runs
-  download,      ///< ready, not expired, not downloaded: the download button
-  none,          ///< thawing, or expired before it was downloaded
-  removeFromList ///< downloaded
+  spinner,        ///< its download runs
+  download,       ///< ready, not expired, not downloaded: the download button
+  none,           ///< thawing, or expired before it was downloaded
+  removeFromList  ///< downloaded
 };
 
 /// The action of `restore`, chosen in that order: spinner while downloading; else, not yet
