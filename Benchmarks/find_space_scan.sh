@@ -28,21 +28,24 @@ seconds() {  # command... → wall seconds of one run
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
 
-echo "model's whole scan run beside du -sk, warm cache, median of $runs alternating runs (whole processes):"
+echo "model's whole scan run (startScan() to Ready, saved scan written, timed inside the program) beside"
+echo "du -sk (whole process), warm cache, median of $runs alternating runs:"
 for name in files200k files400k folders4k; do
   root="$trees/$name"
   du -sk "$root" >/dev/null; "$bench" "$root" >/dev/null  # warm the cache
-  ours=() theirs=() longest=()
+  theirs=() runs_s=() process_s=() longest=()
   for _ in $(seq "$runs"); do
     theirs+=("$(seconds du -sk "$root")")
     start=$(date +%s%N); line=$("$bench" "$root"); end=$(date +%s%N)
-    ours+=("$(echo "scale=3; ($end - $start) / 1000000000" | bc)")
+    process_s+=("$(echo "scale=3; ($end - $start) / 1000000000" | bc)")
+    runs_s+=("$(echo "$line" | field seconds)")
     longest+=("$(echo "$line" | field longest_gui_event_ms)")
   done
   du_s=$(printf '%s\n' "${theirs[@]}" | median)
-  run_s=$(printf '%s\n' "${ours[@]}" | median)
+  run_s=$(printf '%s\n' "${runs_s[@]}" | median)
+  whole_s=$(printf '%s\n' "${process_s[@]}" | median)
   worst=$(printf '%s\n' "${longest[@]}" | sort -n | tail -1)
   echo "  $name: du -sk ${du_s} s, model run ${run_s} s (ratio $(echo "scale=2; $run_s / $du_s" | bc) x du)," \
-       "longest GUI event ${worst} ms over all runs"
+       "whole process ${whole_s} s; longest GUI event ${worst} ms over all runs"
   echo "    last run: $line"
 done
