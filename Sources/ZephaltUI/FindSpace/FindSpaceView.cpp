@@ -257,10 +257,15 @@ void FindSpaceView::showDrives() {
       delete item;
     }
     driveBoxes_.clear();
-    layout->addWidget(new BrandText("Also scan:", ZPFont::body(), zpTextSecondary, TextFlow::oneLine));
+    static_cast<QHBoxLayout*>(layout)->addWidget(
+        new BrandText("Also scan:", ZPFont::body(), zpTextSecondary, TextFlow::oneLine), 0, Qt::AlignVCenter);
     for (const std::string& drive : drives) {
       auto* box = new TickBox(text(lastPathComponent(drive)), ZPFont::body());
       box->setObjectName(text("drive:" + drive));
+      // Side by side, each on one line: a little room beyond the measured width keeps a name from
+      // wrapping where glyphs come out wider (a high-density screen).
+      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+      box->setMinimumWidth(box->sizeHint().width() + driveNameSlack);
       connect(box, &TickBox::clicked, this, [this, drive](bool on) {
         auto list = model_.tickedDrives();
         if (on)

@@ -71,6 +71,7 @@ class FindSpaceView : public QWidget {
   static constexpr int stalePickerWidth = 220;
   static constexpr int minimumPickerWidth = 170;
   static constexpr int driveSpacing = 14;
+  static constexpr int driveNameSlack = 8;
 
   explicit FindSpaceView(FindSpaceModel& model, std::function<void()> openSystemSettings = {},
                          QWidget* parent = nullptr);
