@@ -89,7 +89,10 @@ FindSpaceView::FindSpaceView(FindSpaceModel& model, std::function<void()> openSy
   connect(&model_, &FindSpaceModel::resultChanged, this, &FindSpaceView::showResult);
   connect(&model_, &FindSpaceModel::staleAfterMonthsChanged, this, &FindSpaceView::showPickers);
   connect(&model_, &FindSpaceModel::minimumBytesChanged, this, &FindSpaceView::showPickers);
-  connect(&model_, &FindSpaceModel::changed, this, &FindSpaceView::showDrives);
+  // Drives are asked again on these, not on every change: a scan reports progress many times a
+  // second, and asking reads the mount table.
+  connect(&model_, &FindSpaceModel::tickedDrivesChanged, this, &FindSpaceView::showDrives);
+  connect(&model_, &FindSpaceModel::resultChanged, this, &FindSpaceView::showDrives);
   connect(&model_, &FindSpaceModel::askingForFullDiskAccessChanged, this, &FindSpaceView::showAccess);
   connect(page_, &FindSpacePageState::noteChanged, this, &FindSpaceView::showNote);
   connect(page_, &FindSpacePageState::confirmingChanged, this, &FindSpaceView::showConfirming);

@@ -37,7 +37,8 @@ class TreemapCard;
 ///    in" (220 wide) and "At least" (170 wide), 18 apart, bound to the model's choices (a stored
 ///    value outside the choices shows as one more entry); and, while external drives are mounted,
 ///    "Also scan:" with a check box per drive (on appends its path to `tickedDrives`, off removes
-///    every equal path; drives are asked afresh whenever the header is shown again);
+///    every equal path; the drives are asked afresh each time the screen is shown, the ticked
+///    drives change or a result arrives);
 /// 2. the Full Disk Access card while the model asks for access;
 /// 3. the model's failure text while the phase is Failed;
 /// 4. the note after the last trash pass;
@@ -51,7 +52,7 @@ class TreemapCard;
 /// to the Trash.". The pass itself belongs to the model and finishes without the screen.
 ///
 /// How the application builds it, for the main window's Find-space page:
-///   auto* page = new FindSpaceView(appModel.findSpace(), {});   // no access gate on Linux
+///   auto* page = new FindSpaceView(appModel.findSpaceModel());   // no access gate on Linux
 /// `openSystemSettings` is what "Open System Settings" on the Full Disk Access card does; the
 /// card shows only when the environment reports no access, which the real one never does, so the
 /// application passes nothing. The screen keeps zoom, highlight, the open sheet and the note

@@ -108,6 +108,12 @@ TreemapCard::TreemapCard(FindSpaceModel& model, FindSpacePageState& page, Calend
 
 void TreemapCard::refresh() {
   const auto& scan = model_.result();
+  // A zoom left from a larger scan names no folder of this one: it is cleared (which refreshes
+  // again), and nothing below reads it meanwhile.
+  if (scan && page_.zoom() && !effectiveZoom(*scan, page_.zoom())) {
+    page_.setZoom(std::nullopt);
+    return;
+  }
   map_->setScan(scan);
   map_->setFolder(scan ? shownFolder(*scan, page_.zoom()) : std::nullopt);
   map_->setStaleAfterMonths(model_.staleAfterMonths());

@@ -36,7 +36,7 @@ struct TreemapTile;
 ///    stale folder: …" when an ancestor is a suggestion, "Kept in sync by iCloud" when iCloud
 ///    keeps it, the RowButton when the folder is itself a suggestion, and "Reveal in Finder"
 ///    (`model.revealInFinder` of the folder's path).
-/// A zoom the current result lacks (left from a larger scan) is read as not zoomed. The card
+/// A zoom the current result lacks (left from a larger scan) is cleared from the page. The card
 /// keeps no state: zoom and highlight are the page's. It follows the model's result, stale period
 /// and suggestions and the page's zoom and highlight. Model and page state must outlive it. GUI
 /// thread only.

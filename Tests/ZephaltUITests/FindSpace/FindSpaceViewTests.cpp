@@ -377,8 +377,9 @@ TEST_F(FindSpaceViewTest, ThePanelShowsTheFolderItsSuggestionsAndReveals) {
   EXPECT_TRUE(card->panelTexts().contains("Kept in sync by iCloud"));
   EXPECT_FALSE(card->panelRowButton());
 
-  // A zoom the current result lacks reads as not zoomed.
+  // A zoom the current result lacks is cleared.
   view->pageState().setZoom(99);
+  EXPECT_EQ(view->pageState().zoom(), std::nullopt);
   EXPECT_FALSE(card->panel());
   EXPECT_EQ(card->map()->folder(), std::nullopt);
   EXPECT_EQ(linkTitles(*card), QStringList{"Everything"});
