@@ -27,6 +27,7 @@
 #include "ZephaltUI/Settings/Stepper.h"
 #include "ZephaltUI/Settings/ToggleSwitch.h"
 #include "ZephaltUI/Wizard/ErrorNote.h"
+#include "ZephaltUI/Wizard/WizardDialog.h"
 #include "ZephaltUI/Wizard/WizardModel.h"
 
 namespace zephalt {
@@ -350,7 +351,8 @@ std::vector<QPushButton*> SettingsView::deleteButtons() const {
 void SettingsView::openAmazonWizard() {
   if (amazonWizard_) return;
   amazonWizard_ = host_.makeAmazonWizard();
-  // The wizard's window comes with the wizard view.
+  wizardDialog_ = WizardDialog::open(
+      *amazonWizard_, [this] { amazonWizardEnded(true); }, [this] { amazonWizardEnded(false); }, this);
 }
 
 void SettingsView::amazonWizardEnded(bool finished) {
