@@ -276,6 +276,8 @@ std::unique_ptr<WizardModel> AppModel::amazonWizard() const {
   return std::make_unique<WizardModel>(store_, service_, amazon_, WizardModel::Mode::amazonOnly);
 }
 
+std::unique_ptr<WizardModel> AppModel::makeAmazonWizard() const { return amazonWizard(); }
+
 std::unique_ptr<ArchiveDetailModel> AppModel::detailModel(const ArchiveRecord& record) const {
   return std::make_unique<ArchiveDetailModel>(record, prices_, now_());
 }

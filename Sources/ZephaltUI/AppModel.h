@@ -169,7 +169,7 @@ class AppModel : public QObject, public SettingsHost {
   std::unique_ptr<CostsModel> costsModel() const;
   /// A new wizard in mode `amazonOnly` for the settings page.
   std::unique_ptr<WizardModel> amazonWizard() const;
-  std::unique_ptr<WizardModel> makeAmazonWizard() const override { return amazonWizard(); }
+  std::unique_ptr<WizardModel> makeAmazonWizard() const override;
   /// A new archive-detail model for `record`, as of the clock's current time.
   std::unique_ptr<ArchiveDetailModel> detailModel(const ArchiveRecord& record) const;
   /// A new restore model for `paths` of `record`, as of the clock's current time.
