@@ -47,7 +47,7 @@ void retire(QWidget* widget) {
 
 MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
-  setMinimumSize(minimumWidth, minimumHeight);
+  setMinimumSize(minimumContentWidth, minimumContentHeight);
   setAutoFillBackground(false);
   connect(&app_, &AppModel::wizardChanged, this, &MainView::showContent);
   connect(&app_, &AppModel::sectionChanged, this, &MainView::showSection);
@@ -98,7 +98,7 @@ QWidget* MainView::makeSplitView() {
   split_->addWidget(pageHolder_);
   split_->setStretchFactor(0, 0);
   split_->setStretchFactor(1, 1);
-  split_->setSizes({sidebarIdealWidth, minimumWidth - sidebarIdealWidth});
+  split_->setSizes({sidebarIdealWidth, minimumContentWidth - sidebarIdealWidth});
   showSection();
   return split_;
 }
