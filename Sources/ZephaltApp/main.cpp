@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
 
   if (demo) {
     // Demo mode (fake services over a private folder) is not part of this build yet.
+    std::fputs("Demo mode is not available in this build yet.\n", stderr);
     return 0;
   }
 

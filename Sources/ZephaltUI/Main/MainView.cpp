@@ -117,6 +117,11 @@ SidebarFooter* MainView::footer() const { return footer_; }
 QWidget* MainView::page() const { return page_; }
 AnalysisSheet* MainView::analysisSheet() const { return sheet_; }
 
+void MainView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sheet_ && !sheet_->isVisible()) sheet_->open();
+}
+
 void MainView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
 
 // MARK: Wizard or split view
@@ -238,8 +243,9 @@ void MainView::showAnalysis() {
   if (model == nullptr) return;
   sheet_ = new AnalysisSheet(
       *model, app_.analyzingPosition(), [this](QueuedUpload upload) { app_.startUpload(std::move(upload)); },
-      [this] { app_.cancelAnalysis(); }, [this] { app_.clearAnalyzing(); }, window());
-  sheet_->open();
+      [this] { app_.cancelAnalysis(); }, [this] { app_.clearAnalyzing(); }, this);
+  // A sheet belongs over its window: before the window shows, it waits for it (see showEvent).
+  if (isVisible()) sheet_->open();
 }
 
 }  // namespace zephalt
