@@ -1,0 +1,194 @@
+#include "ZephaltUI/Main/MainView.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "ZephaltUI/Analyze/AnalyzeModel.h"
+#include "ZephaltUI/Brand/BrandColors.h"
+#include "ZephaltUI/Brand/Symbols.h"
+#include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/FindSpace/FindSpaceModel.h"
+#include "ZephaltUI/Main/AnalysisSheet.h"
+#include "ZephaltUI/Main/PageHeader.h"
+#include "ZephaltUI/Main/SidebarFooter.h"
+#include "ZephaltUI/Settings/DeleteSheet.h"  // SettingsView.h needs it complete
+#include "ZephaltUI/Settings/SettingsView.h"
+#include "ZephaltUI/Wizard/WizardView.h"
+
+namespace zephalt {
+
+namespace {
+
+constexpr int pageMargin = 28;
+
+/// A page whose screen has not been built yet: its title alone. Keeps `model` (if any) for as
+/// long as it is shown, the way the page's own view will.
+QWidget* titleOnlyPage(AppModel::Section section, QObject* model = nullptr) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
+  layout->addWidget(new PageHeader(QString::fromUtf8(AppModel::sectionTitle(section))));
+  layout->addStretch(1);
+  if (model != nullptr) model->setParent(page);
+  return page;
+}
+
+/// Deletes a widget from the event loop: a callback of it may still be on the stack.
+void retire(QWidget* widget) {
+  if (widget == nullptr) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
+MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  setMinimumSize(minimumWidth, minimumHeight);
+  setAutoFillBackground(false);
+  connect(&app_, &AppModel::wizardChanged, this, &MainView::showContent);
+  connect(&app_, &AppModel::sectionChanged, this, &MainView::showSection);
+  connect(&app_, &AppModel::analyzingChanged, this, &MainView::showAnalysis);
+  showContent();
+  showAnalysis();
+}
+
+MainView::~MainView() {
+  if (sheet_) sheet_->dismissQuietly();
+  delete sheet_;
+}
+
+WizardView* MainView::wizardView() const { return wizardView_; }
+QSplitter* MainView::splitView() const { return split_; }
+QListWidget* MainView::sidebar() const { return sidebar_; }
+SidebarFooter* MainView::footer() const { return footer_; }
+QWidget* MainView::page() const { return page_; }
+AnalysisSheet* MainView::analysisSheet() const { return sheet_; }
+
+void MainView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
+
+// MARK: Wizard or split view
+
+void MainView::showContent() {
+  retire(content_);
+  wizardView_ = nullptr;
+  split_ = nullptr;
+  if (WizardModel* wizard = app_.wizard()) {
+    wizardView_ = new WizardView(*wizard, [this] { app_.wizardFinished(); });
+    content_ = wizardView_;
+  } else {
+    content_ = makeSplitView();
+  }
+  layout_->addWidget(content_);
+  // The sheet is never shown over the wizard.
+  showAnalysis();
+}
+
+QWidget* MainView::makeSplitView() {
+  split_ = new QSplitter(Qt::Horizontal);
+  split_->setChildrenCollapsible(false);
+  split_->setHandleWidth(1);
+  split_->addWidget(makeSidebar());
+  pageHolder_ = new QWidget;
+  auto* pageLayout = new QVBoxLayout(pageHolder_);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  split_->addWidget(pageHolder_);
+  split_->setStretchFactor(0, 0);
+  split_->setStretchFactor(1, 1);
+  split_->setSizes({sidebarIdealWidth, minimumWidth - sidebarIdealWidth});
+  showSection();
+  return split_;
+}
+
+QWidget* MainView::makeSidebar() {
+  auto* column = new QWidget;
+  column->setMinimumWidth(sidebarMinimumWidth);
+  column->setMaximumWidth(sidebarMaximumWidth);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(0);
+
+  sidebar_ = new QListWidget;
+  sidebar_->setFrameShape(QFrame::NoFrame);
+  sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
+  sidebar_->setIconSize(QSize(18, 18));
+  sidebar_->setSpacing(1);
+  for (AppModel::Section section : AppModel::allSections) {
+    auto* item = new QListWidgetItem(symbolIcon(QString::fromUtf8(AppModel::sectionSymbol(section)), zpPrimary),
+                                     QString::fromUtf8(AppModel::sectionTitle(section)));
+    item->setData(Qt::UserRole, QString::fromUtf8(AppModel::sectionID(section)));
+    item->setSizeHint(QSize(0, 30));
+    sidebar_->addItem(item);
+  }
+  connect(sidebar_, &QListWidget::itemSelectionChanged, this, &MainView::selectionChanged);
+  layout->addWidget(sidebar_, 1);
+
+  footer_ = new SidebarFooter(app_.queue(), column);
+  layout->addWidget(footer_);
+  return column;
+}
+
+void MainView::selectionChanged() {
+  const QList<QListWidgetItem*> selected = sidebar_->selectedItems();
+  if (selected.isEmpty()) {
+    // A click in the empty area clears the selection: the current section stays chosen.
+    showSection();
+    return;
+  }
+  const std::optional<AppModel::Section> section =
+      AppModel::sectionFromID(selected.front()->data(Qt::UserRole).toString().toStdString());
+  if (section) app_.setSection(*section);
+}
+
+void MainView::showSection() {
+  if (!split_) return;
+  const int row = static_cast<int>(app_.section());
+  if (sidebar_->currentRow() != row || !sidebar_->item(row)->isSelected()) {
+    const QSignalBlocker blocker(sidebar_);
+    sidebar_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  }
+  if (page_ && page_->property("section").toInt() == row) return;
+  retire(page_);
+  page_ = makePage(app_.section());
+  page_->setProperty("section", row);
+  pageHolder_->layout()->addWidget(page_);
+}
+
+QWidget* MainView::makePage(AppModel::Section section) {
+  switch (section) {
+    case AppModel::Section::archives:
+      return titleOnlyPage(section);
+    case AppModel::Section::findSpace:
+      app_.findSpaceModel();  // made on the first visit, kept afterwards
+      return titleOnlyPage(section);
+    case AppModel::Section::restores:
+      return titleOnlyPage(section);
+    case AppModel::Section::costs:
+      return titleOnlyPage(section, app_.costsModel().release());
+    case AppModel::Section::settings:
+      return new SettingsView(app_.settingsModel(), app_);
+  }
+  return titleOnlyPage(section);
+}
+
+// MARK: The analysis sheet
+
+void MainView::showAnalysis() {
+  AnalyzeModel* model = app_.wizard() == nullptr ? app_.analyzing() : nullptr;
+  if (sheet_ && sheet_->model() == model) return;
+  if (sheet_) {
+    sheet_->dismissQuietly();
+    sheet_->deleteLater();
+    sheet_ = nullptr;
+  }
+  if (model == nullptr) return;
+  sheet_ = new AnalysisSheet(
+      *model, app_.analyzingPosition(), [this](QueuedUpload upload) { app_.startUpload(std::move(upload)); },
+      [this] { app_.cancelAnalysis(); }, [this] { app_.clearAnalyzing(); }, window());
+  sheet_->open();
+}
+
+}  // namespace zephalt
