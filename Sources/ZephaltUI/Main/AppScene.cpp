@@ -24,7 +24,6 @@ MainWindow::MainWindow(AppModel& app, QWidget* parent) : QMainWindow(parent), ap
   resize(defaultWidth, defaultHeight);
   auto* quit = new QAction(QStringLiteral("Quit Zephalt"), this);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  quit->setShortcutContext(Qt::ApplicationShortcut);
   connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
   addAction(quit);
 }

@@ -3,11 +3,14 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 #include "ZephaltUI/Brand/BrandColors.h"
+#include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/Symbols.h"
+#include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Costs/CostsModel.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/Main/AnalysisSheet.h"
@@ -35,6 +38,52 @@ QWidget* titleOnlyPage(AppModel::Section section, QObject* model = nullptr) {
   return page;
 }
 
+constexpr int symbolRole = Qt::UserRole + 1;
+
+/// A sidebar row in the brand's colours, resolved at paint time: the section's symbol and title,
+/// the chosen row on a rounded zpPrimarySoft plate with its symbol in zpPrimary.
+class SidebarRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  static constexpr int rowHeight = 32;
+  static constexpr int sideInset = 8;
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight}; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool chosen = option.state.testFlag(QStyle::State_Selected);
+    const QRectF plate = QRectF(option.rect).adjusted(sideInset, 1, -sideInset, -1);
+    if (chosen) painter->fillPath(roundedRect(plate, 6), zpPrimarySoft.current());
+    const QFont font = ZPFont::body();
+    const qreal symbolSize = ZPFont::designSize(font);
+    const qreal box = symbolBoxSize(symbolSize);
+    const QPointF centre(plate.left() + 8 + box / 2, plate.center().y());
+    paintSymbol(*painter, centre, symbolSize, index.data(symbolRole).toString(),
+                (chosen ? zpPrimary : zpTextSecondary).current());
+    painter->setFont(font);
+    painter->setPen(zpText.current());
+    const QRectF textRect(centre.x() + box / 2 + 8, plate.top(), plate.right() - centre.x() - box / 2 - 16,
+                          plate.height());
+    const QString title = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                            static_cast<int>(textRect.width()));
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading, title);
+    painter->restore();
+  }
+};
+
+/// The sidebar column's ground: zpSurface with a zpBorder line along its trailing edge.
+class SidebarColumn : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), zpSurface.current());
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), zpBorder.current());
+  }
+};
+
 /// Deletes a widget from the event loop: a callback of it may still be on the stack.
 void retire(QWidget* widget) {
   if (widget == nullptr) return;
@@ -47,7 +96,7 @@ void retire(QWidget* widget) {
 
 MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
-  setMinimumSize(minimumWidth, minimumHeight);
+  setMinimumSize(minimumContentWidth, minimumContentHeight);
   setAutoFillBackground(false);
   connect(&app_, &AppModel::wizardChanged, this, &MainView::showContent);
   connect(&app_, &AppModel::sectionChanged, this, &MainView::showSection);
@@ -98,13 +147,13 @@ QWidget* MainView::makeSplitView() {
   split_->addWidget(pageHolder_);
   split_->setStretchFactor(0, 0);
   split_->setStretchFactor(1, 1);
-  split_->setSizes({sidebarIdealWidth, minimumWidth - sidebarIdealWidth});
+  split_->setSizes({sidebarIdealWidth, minimumContentWidth - sidebarIdealWidth});
   showSection();
   return split_;
 }
 
 QWidget* MainView::makeSidebar() {
-  auto* column = new QWidget;
+  auto* column = new SidebarColumn;
   column->setMinimumWidth(sidebarMinimumWidth);
   column->setMaximumWidth(sidebarMaximumWidth);
   auto* layout = new QVBoxLayout(column);
@@ -114,13 +163,15 @@ QWidget* MainView::makeSidebar() {
   sidebar_ = new QListWidget;
   sidebar_->setFrameShape(QFrame::NoFrame);
   sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
-  sidebar_->setIconSize(QSize(18, 18));
-  sidebar_->setSpacing(1);
+  sidebar_->setItemDelegate(new SidebarRowDelegate(sidebar_));
+  sidebar_->setAutoFillBackground(false);
+  sidebar_->viewport()->setAutoFillBackground(false);
+  sidebar_->setFocusPolicy(Qt::NoFocus);
+  sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (AppModel::Section section : AppModel::allSections) {
-    auto* item = new QListWidgetItem(symbolIcon(QString::fromUtf8(AppModel::sectionSymbol(section)), zpPrimary),
-                                     QString::fromUtf8(AppModel::sectionTitle(section)));
+    auto* item = new QListWidgetItem(QString::fromUtf8(AppModel::sectionTitle(section)));
     item->setData(Qt::UserRole, QString::fromUtf8(AppModel::sectionID(section)));
-    item->setSizeHint(QSize(0, 30));
+    item->setData(symbolRole, QString::fromUtf8(AppModel::sectionSymbol(section)));
     sidebar_->addItem(item);
   }
   connect(sidebar_, &QListWidget::itemSelectionChanged, this, &MainView::selectionChanged);

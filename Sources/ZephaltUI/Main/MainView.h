@@ -30,8 +30,8 @@ class WizardView;
 class MainView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int minimumWidth = 860;
-  static constexpr int minimumHeight = 600;
+  static constexpr int minimumContentWidth = 860;
+  static constexpr int minimumContentHeight = 600;
   static constexpr int sidebarMinimumWidth = 190;
   static constexpr int sidebarIdealWidth = 210;
   static constexpr int sidebarMaximumWidth = 260;
