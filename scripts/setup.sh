@@ -11,7 +11,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-quicksand fonts-inter
   gpgv gnupg unzip libarchive-tools openssl xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev bc time zip
-  xvfb xauth x11-utils dbus gnome-keyring locales python3
+  xvfb xauth x11-utils x11-apps dbus gnome-keyring locales python3
 )
 
 missing=()
