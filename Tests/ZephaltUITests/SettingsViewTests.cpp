@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,6 +19,8 @@
 #include "ZephaltUI/Settings/Stepper.h"
 #include "ZephaltUI/Settings/ToggleSwitch.h"
 #include "ZephaltUI/Wizard/ErrorNote.h"
+#include "ZephaltUI/Wizard/WizardDialog.h"
+#include "ZephaltUI/Wizard/WizardView.h"
 
 namespace zephalt {
 namespace {
@@ -115,6 +118,42 @@ TEST_F(SettingsViewTest, AWizardAlreadyAskedForWhenThePageIsMadeIsNotOpened) {
   model->setPathway(true);
   auto page = makePage();
   EXPECT_EQ(page->amazonWizard(), nullptr);
+}
+
+TEST_F(SettingsViewTest, TheWizardOpensInAWindowModalDialogThatCancelsOrFinishes) {
+  auto page = makePage();
+  // Escape closes it as cancelled: nothing stored, the switch stays off.
+  QTest::mouseClick(page->pathwaySwitch(), Qt::LeftButton);
+  QPointer<QWidget> dialog = page->wizardDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+  EXPECT_EQ(page->wizardDialog(), nullptr);
+  runDeferredDeletes();
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_FALSE(model->needsAmazonSetup());
+  EXPECT_FALSE(page->pathwaySwitch()->isChecked());
+  EXPECT_EQ(host.refreshes, 0);
+
+  // Again, through to the done page: finishing stores the pathway on.
+  QTest::mouseClick(page->pathwaySwitch(), Qt::LeftButton);
+  auto* wizard = qobject_cast<WizardDialog*>(page->wizardDialog());
+  ASSERT_TRUE(wizard);
+  WizardModel* amazonWizard = page->amazonWizard();
+  ASSERT_TRUE(amazonWizard);
+  amazonWizard->setHasPrime(true);
+  amazonWizard->writeTestPhoto();
+  amazonWizard->setTestPhotoConfirmed(true);
+  QTest::mouseClick(wizard->view()->continueButton(), Qt::LeftButton);
+  ASSERT_EQ(amazonWizard->step(), WizardModel::Step::done);
+  QTest::mouseClick(wizard->view()->continueButton(), Qt::LeftButton);
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+  EXPECT_TRUE(fixture.store->settings().amazonPathwayOn);
+  EXPECT_TRUE(page->pathwaySwitch()->isChecked());
+  EXPECT_EQ(host.refreshes, 1);
+  runDeferredDeletes();
 }
 
 // MARK: Thawed days

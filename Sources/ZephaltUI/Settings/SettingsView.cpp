@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/PageHeader.h"
@@ -27,6 +28,7 @@
 #include "ZephaltUI/Settings/Stepper.h"
 #include "ZephaltUI/Settings/ToggleSwitch.h"
 #include "ZephaltUI/Wizard/ErrorNote.h"
+#include "ZephaltUI/Wizard/WizardDialog.h"
 #include "ZephaltUI/Wizard/WizardModel.h"
 
 namespace zephalt {
@@ -197,7 +199,7 @@ QWidget* SettingsView::makeAlertCard() {
   auto* fieldRow = new QWidget;
   auto* fieldLayout = row(fieldRow, cardSpacing);
   fieldLayout->addWidget(new BrandText("$", ZPFont::body(), zpText, TextFlow::oneLine), 0, Qt::AlignVCenter);
-  budgetField_ = new QLineEdit;
+  budgetField_ = new TextField;
   budgetField_->setObjectName("budgetField");
   budgetField_->setAccessibleName("Spending alert in dollars");
   budgetField_->setPlaceholderText("5");
@@ -350,7 +352,8 @@ std::vector<QPushButton*> SettingsView::deleteButtons() const {
 void SettingsView::openAmazonWizard() {
   if (amazonWizard_) return;
   amazonWizard_ = host_.makeAmazonWizard();
-  // The wizard's window comes with the wizard view.
+  wizardDialog_ = WizardDialog::open(
+      *amazonWizard_, [this] { amazonWizardEnded(true); }, [this] { amazonWizardEnded(false); }, this);
 }
 
 void SettingsView::amazonWizardEnded(bool finished) {

@@ -29,6 +29,7 @@ class WizardDialog : public QDialog {
   static constexpr int width = 640;
   static constexpr int height = 640;
 
+  /// A dialog over `parent` showing `model`, not yet shown; the caller shows and deletes it.
   WizardDialog(WizardModel& model, std::function<void()> onFinish, std::function<void()> onCancel,
                QWidget* parent = nullptr, OpenURL openURL = systemOpenURL());
 
@@ -37,6 +38,7 @@ class WizardDialog : public QDialog {
   static WizardDialog* open(WizardModel& model, std::function<void()> onFinish, std::function<void()> onCancel,
                             QWidget* parent, OpenURL openURL = systemOpenURL());
 
+  /// The wizard view filling the dialog (with "Cancel").
   WizardView* view() const { return view_; }
 
   /// Runs `onCancel` (unless the wizard has ended already) and closes the dialog. Escape and the

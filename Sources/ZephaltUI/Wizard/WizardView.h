@@ -37,6 +37,11 @@ class StepDots;
 /// runs in a WizardDialog. The callbacks may destroy the model and the view (deferred deletion is
 /// safest for the view); once the model is gone the view shows no page and does nothing. GUI
 /// thread only; the model must not be used from elsewhere while the view shows it.
+///
+///   // The main window, while setup is not complete: the wizard in place of everything else.
+///   auto* wizard = new WizardView(*appModel.wizard(), [this] { wizardFinished(); });
+///   content->addWidget(wizard);
+///   // In wizardFinished(): wizard->deleteLater(), then drop the model and show the pages.
 class WizardView : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +56,9 @@ class WizardView : public QWidget {
   static constexpr int barVerticalInset = 14;
   static constexpr int barSpacing = 8;
 
+  /// A view of `model` (either mode) on its current page. `onFinish` runs after `finish()` on the
+  /// done page; `onCancel`, when given, adds "Cancel" and Escape. `openURL` opens the web pages
+  /// (the desktop's browser by default; tests record them).
   WizardView(WizardModel& model, std::function<void()> onFinish, std::function<void()> onCancel = {},
              OpenURL openURL = systemOpenURL(), QWidget* parent = nullptr);
 
@@ -60,13 +68,17 @@ class WizardView : public QWidget {
 
   /// The model shown; null once it has been destroyed.
   WizardModel* model() const { return model_; }
+  /// The row of step dots at the top.
   StepDots* dots() const { return dots_; }
+  /// The scrolling area that holds the page's column.
   QScrollArea* contentArea() const { return scroll_; }
   /// The current page's view; null once the model is gone.
   QWidget* stepView() const { return stepView_; }
   /// Null without `onCancel`.
   QPushButton* cancelButton() const { return cancel_; }
+  /// Hidden while the model's `canGoBack` is false.
   QPushButton* backButton() const { return back_; }
+  /// Always shown; titled `continueTitle`, enabled while `canContinue` (never again once finished).
   QPushButton* continueButton() const { return continue_; }
 
  protected:
