@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltServices/StorageServiceFactory.h"
 #include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Demo.h"
 #include "ZephaltUI/Main/AppScene.h"
 #include "ZephaltUI/Main/Quitting.h"
 #include "ZephaltUI/Main/SingleInstance.h"
@@ -61,21 +63,22 @@ int main(int argc, char* argv[]) {
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::requested, &application, &QCoreApplication::quit);
 
-  if (demo) {
-    // Demo mode (fake services over a private folder) is not part of this build yet.
-    std::fputs("Demo mode is not available in this build yet.\n", stderr);
-    return 0;
-  }
-
-  const std::filesystem::path folder = LocalStore::defaultDirectory();
+  // Demo mode keeps its lock in the private folder beside "Zephalt Demo", never inside it, so a
+  // second demo start hands over before it could delete the running one's store.
+  const std::optional<Demo::Location> demoLocation = demo ? std::optional(Demo::locate()) : std::nullopt;
+  const std::filesystem::path folder = demo ? demoLocation->base : LocalStore::defaultDirectory();
   // Before the log or the store is touched: one instance per store.
   SingleInstance instance(folder);
   if (instance.outcome() == SingleInstance::Outcome::handedOver) return 0;
 
-  ActivityLog::shared().setFile(folder / "logs" / "activity.log");
-  ActivityLog::shared().write(startLine());
-
-  std::unique_ptr<AppModel> app = makeRealApp(folder);
+  std::unique_ptr<AppModel> app;
+  if (demo) {
+    app = Demo::makeApp(arguments, *demoLocation);  // no log file in demo mode
+  } else {
+    ActivityLog::shared().setFile(folder / "logs" / "activity.log");
+    ActivityLog::shared().write(startLine());
+    app = makeRealApp(folder);
+  }
   auto scene = std::make_unique<AppScene>(*app, QSystemTrayIcon::isSystemTrayAvailable());
   QObject::connect(&instance, &SingleInstance::showRequested, scene.get(), &AppScene::showWindow);
   QObject::connect(scene.get(), &AppScene::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);

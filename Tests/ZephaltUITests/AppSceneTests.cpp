@@ -350,7 +350,7 @@ TEST_F(AppSceneTest, ClosingTheWindowWithoutATrayEndsTheEventLoop) {
   QObject::connect(scene.get(), &AppScene::quitRequested, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   bool timedOut = false;
   QTimer::singleShot(0, [&] { scene->window().close(); });
-  QTimer::singleShot(10'000, [&] {
+  QTimer::singleShot(10'000, &loop, [&] {
     timedOut = true;
     loop.quit();
   });
