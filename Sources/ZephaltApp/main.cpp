@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
