@@ -12,10 +12,14 @@
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
+#include "ZephaltUI/FindSpace/FindSpaceView.h"
 #include "ZephaltUI/Main/AnalysisSheet.h"
-#include "ZephaltUI/Main/PageHeader.h"
+#include "ZephaltUI/Main/AppPagesHost.h"
+#include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/SidebarFooter.h"
+#include "ZephaltUI/Restore/RestoresView.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"  // SettingsView.h needs it complete
 #include "ZephaltUI/Settings/SettingsView.h"
 #include "ZephaltUI/Wizard/WizardView.h"
@@ -23,20 +27,6 @@
 namespace zephalt {
 
 namespace {
-
-constexpr int pageMargin = 28;
-
-/// A page whose screen has not been built yet: its title alone. Keeps `model` (if any) for as
-/// long as it is shown, the way the page's own view will.
-QWidget* titleOnlyPage(AppModel::Section section, QObject* model = nullptr) {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
-  layout->addWidget(new PageHeader(QString::fromUtf8(AppModel::sectionTitle(section))));
-  layout->addStretch(1);
-  if (model != nullptr) model->setParent(page);
-  return page;
-}
 
 constexpr int symbolRole = Qt::UserRole + 1;
 
@@ -94,7 +84,7 @@ void retire(QWidget* widget) {
 
 }  // namespace
 
-MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
+MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), pagesHost_(new AppPagesHost(app, this)), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   setMinimumSize(minimumContentWidth, minimumContentHeight);
   setAutoFillBackground(false);
@@ -216,18 +206,21 @@ void MainView::showSection() {
 QWidget* MainView::makePage(AppModel::Section section) {
   switch (section) {
     case AppModel::Section::archives:
-      return titleOnlyPage(section);
+      return new ArchiveListView(*pagesHost_);
     case AppModel::Section::findSpace:
-      app_.findSpaceModel();  // made on the first visit, kept afterwards
-      return titleOnlyPage(section);
+      return new FindSpaceView(app_.findSpaceModel());  // the model is made on the first visit, then kept
     case AppModel::Section::restores:
-      return titleOnlyPage(section);
-    case AppModel::Section::costs:
-      return titleOnlyPage(section, app_.costsModel().release());
+      return new RestoresView(app_.restores());
+    case AppModel::Section::costs: {
+      std::unique_ptr<CostsModel> model = app_.costsModel();
+      auto* page = new CostsView(*model);
+      model.release()->setParent(page);  // a new model per visit, gone with its page
+      return page;
+    }
     case AppModel::Section::settings:
       return new SettingsView(app_.settingsModel(), app_);
   }
-  return titleOnlyPage(section);
+  return nullptr;  // not reached: every section has its page
 }
 
 // MARK: The analysis sheet

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace zephalt {
 
 class AnalysisSheet;
+class AppPagesHost;
 class SidebarFooter;
 class WizardView;
 
@@ -65,6 +66,7 @@ class MainView : public QWidget {
   void showAnalysis();
 
   AppModel& app_;
+  AppPagesHost* pagesHost_;  // the application model as the archive pages see it
   QVBoxLayout* layout_;
   QPointer<QWidget> content_;
   QPointer<WizardView> wizardView_;
