@@ -24,6 +24,7 @@
 #include "ZephaltUI/Brand/SymbolLabel.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
@@ -91,18 +92,6 @@ class FileTreeView : public QTreeView {
     painter->restore();
   }
 };
-
-/// The search field in the brand's colours, following the appearance.
-void applyFieldColours(QLineEdit& field) {
-  QPalette palette = field.palette();
-  palette.setColor(QPalette::Base, zpSurface.current());
-  palette.setColor(QPalette::Text, zpText.current());
-  palette.setColor(QPalette::PlaceholderText, zpTextSecondary.current());
-  palette.setColor(QPalette::Window, zpBackground.current());
-  palette.setColor(QPalette::Highlight, zpPrimary.current());
-  palette.setColor(QPalette::HighlightedText, zpOnPrimary.current());
-  field.setPalette(palette);
-}
 
 }  // namespace
 
@@ -196,14 +185,10 @@ QWidget* ArchiveDetailView::buildFiguresRow() {
 QWidget* ArchiveDetailView::buildSearchRow() {
   auto* search = new QWidget;
   auto* layout = row(search, 12);
-  searchField_ = new QLineEdit;
+  searchField_ = new TextField;
   searchField_->setPlaceholderText("Search this archive");
   searchField_->setMaximumWidth(320);
   searchField_->setClearButtonEnabled(false);
-  searchField_->setFont(ZPFont::body());
-  applyFieldColours(*searchField_);
-  connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, searchField_,
-          [field = searchField_] { applyFieldColours(*field); });
   connect(searchField_, &QLineEdit::textChanged, this,
           [this](const QString& typed) { model_->setSearch(typed.toStdString()); });
   layout->addWidget(searchField_, 1, Qt::AlignVCenter);
