@@ -15,8 +15,10 @@
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/FindSpace/FindSpaceView.h"
+#include "ZephaltUI/FindSpace/MoveToTrashSheet.h"  // FindSpaceView.h needs it complete
 #include "ZephaltUI/Main/AnalysisSheet.h"
 #include "ZephaltUI/Main/AppPagesHost.h"
+#include "ZephaltUI/Main/ArchiveDetailView.h"  // ArchiveListView.h needs it complete
 #include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/SidebarFooter.h"
 #include "ZephaltUI/Restore/RestoresView.h"
