@@ -47,7 +47,7 @@ bool isCovered(const std::vector<MountPoint>& mounts, std::size_t index) {
                      [&](const MountPoint& later) { return later.path == mounts[index].path; });
 }
 
-/// Makes sure the home Trash ($XDG_DATA_HOME/Trash, owner-only as the Trash specification asks)
+/// Makes sure the home Trash ($XDG_DATA_HOME/Trash, owner-only as the freedesktop Trash layout asks)
 /// exists. Qt 6.4 moves an item into "files" and "info" of the working directory when it cannot
 /// make that folder (for instance while ~/.local/share is missing), which would hide the user's
 /// files in a random place; so a Trash that cannot be made refuses the move instead.
