@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/LinkButton.h"
@@ -19,13 +20,6 @@
 namespace zephalt {
 
 namespace {
-
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 }  // namespace
 

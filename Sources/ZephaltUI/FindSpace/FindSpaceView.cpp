@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/CardModifier.h"
@@ -34,20 +35,6 @@ namespace zephalt {
 namespace {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* row(QWidget* owner, int spacing) {
-  auto* layout = new QHBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 /// Fills `picker` with `entries` (value, label) and selects `current`, adding it as one more entry
 /// when it is not among them. Emits nothing.
