@@ -221,6 +221,36 @@ TEST(AnalyzeView, EscapeSkipAndCloseCancelOnce) {
   }
 }
 
+TEST(AnalyzeView, ADismissCallbackTakesOnlyTheWindowsCloseButton) {
+  for (const int way : {0, 1, 2, 3}) {
+    SCOPED_TRACE(way);
+    SheetFixture f;
+    f.write("a.txt");
+    f.open(std::nullopt);
+    int dismissals = 0;
+    f.sheet->setOnDismiss([&] { ++dismissals; });
+    switch (way) {
+      case 0:
+        f.press(Qt::Key_Escape);
+        break;
+      case 1:
+        QTest::mouseClick(f.sheet->skipButton(), Qt::LeftButton);
+        break;
+      case 2:
+        f.sheet->close();
+        break;
+      default:
+        f.sheet->dismissQuietly();  // nobody is told
+    }
+    EXPECT_EQ(f.cancels, way < 2 ? 1 : 0);
+    EXPECT_EQ(dismissals, way == 2 ? 1 : 0);
+    EXPECT_TRUE(f.started.empty());
+    EXPECT_FALSE(f.sheet->isVisible());
+    f.sheet->close();  // closed already: nothing more
+    EXPECT_EQ(f.cancels + dismissals, way < 3 ? 1 : 0);
+  }
+}
+
 TEST(AnalyzeView, CallbacksMayDropTheModelAndTheSheet) {
   SheetFixture f;
   f.write("a.txt");

@@ -35,7 +35,7 @@
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/Fakes/SilentNotifier.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
-#include "ZephaltUI/Main/AnalysisSheet.h"
+#include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/Main/AppScene.h"
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/MenuBarContent.h"
@@ -244,6 +244,13 @@ TEST_F(AppSceneTest, FinishingTheWizardShowsTheArchiveList) {
   QApplication::processEvents();  // the wizard's view and model go from the event loop
 }
 
+/// The sheet's "Folder N of M" line, or empty.
+QString positionLine(const AnalyzeView& sheet) {
+  for (const QString& text : sheet.visibleTexts())
+    if (text.startsWith("Folder ")) return text;
+  return {};
+}
+
 TEST_F(AppSceneTest, TheAnalysisSheetStartsCancelsAndIsDismissed) {
   makeScene();
   scene->showWindow();
@@ -252,11 +259,12 @@ TEST_F(AppSceneTest, TheAnalysisSheetStartsCancelsAndIsDismissed) {
   const fs::path b = folder("B");
   const fs::path c = folder("C");
   app->analyze({a, b, c});
-  AnalysisSheet* sheet = view().analysisSheet();
+  AnalyzeView* sheet = view().analysisSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-  EXPECT_EQ(sheet->positionLine()->text(), "Folder 1 of 3");
+  EXPECT_EQ(positionLine(*sheet), "Folder 1 of 3");
+  EXPECT_EQ(sheet->skipButton()->text(), "Skip this folder");
   ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   EXPECT_EQ(app->queue().items().size(), 1u);
@@ -264,13 +272,13 @@ TEST_F(AppSceneTest, TheAnalysisSheetStartsCancelsAndIsDismissed) {
   sheet = view().analysisSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->model()->folder(), b);
-  EXPECT_EQ(sheet->positionLine()->text(), "Folder 2 of 3");
+  EXPECT_EQ(positionLine(*sheet), "Folder 2 of 3");
   QTest::keyClick(sheet, Qt::Key_Escape);  // Escape cancels: the next folder opens
   sheet = view().analysisSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->model()->folder(), c);
 
-  sheet->close();  // any other dismissal only clears the analysis
+  sheet->close();  // the window's close button only clears the analysis
   EXPECT_EQ(app->analyzing(), nullptr);
   EXPECT_EQ(view().analysisSheet(), nullptr);
   EXPECT_EQ(app->dropCount(), 3);
@@ -278,8 +286,9 @@ TEST_F(AppSceneTest, TheAnalysisSheetStartsCancelsAndIsDismissed) {
   app->analyze({folder("D")});
   sheet = view().analysisSheet();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_FALSE(sheet->positionLine()->isVisibleTo(sheet));
-  QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(positionLine(*sheet), QString());
+  EXPECT_EQ(sheet->skipButton()->text(), "Cancel");
+  QTest::mouseClick(sheet->skipButton(), Qt::LeftButton);
   EXPECT_EQ(app->analyzing(), nullptr);
   EXPECT_EQ(app->dropCount(), 0);
   app->queue().cancel(app->queue().items()[0].id());
@@ -298,7 +307,7 @@ TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
 
   fake->setUploadDelay(std::chrono::milliseconds(400));
   app->analyze({folder("Photos from a drive with a long name that will not fit the sidebar")});
-  AnalysisSheet* sheet = view().analysisSheet();
+  AnalyzeView* sheet = view().analysisSheet();
   ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   ASSERT_TRUE(app->queue().isUploading());
@@ -372,7 +381,7 @@ TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheMode
   scene->showWindow();
   fake->setUploadDelay(std::chrono::hours(1));
   app->analyze({folder("Big")});
-  AnalysisSheet* sheet = view().analysisSheet();
+  AnalyzeView* sheet = view().analysisSheet();
   ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   app->findSpaceModel().startScan();
@@ -409,11 +418,10 @@ TEST_F(AppSceneTest, Gallery) {
   fake->setUploadDelay(std::chrono::hours(1));
   scene->showWindow();
   app->analyze({folder("Grandpa's Slides from the attic, all of them")});
-  AnalysisSheet* sheet = view().analysisSheet();
+  AnalyzeView* sheet = view().analysisSheet();
   ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
   for (Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
-    sheet->resize(520, 240);
     save(*sheet, "analysis-sheet", appearance);
   }
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);

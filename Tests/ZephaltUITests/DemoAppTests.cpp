@@ -34,7 +34,7 @@
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/FindSpace/FindSpaceDemo.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
-#include "ZephaltUI/Main/AnalysisSheet.h"
+#include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/Main/AppScene.h"
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Restore/RestoresModel.h"
@@ -358,7 +358,7 @@ TEST_F(DemoApp, AnalyzeOptionOpensTheAnalysisSheet) {
     useAppearance(appearance);
     AppModel& app = start({"--demo-analyze"});
     show();
-    AnalysisSheet* sheet = view().analysisSheet();
+    AnalyzeView* sheet = view().analysisSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->model(), app.analyzing());
@@ -369,7 +369,7 @@ TEST_F(DemoApp, AnalyzeOptionOpensTheAnalysisSheet) {
     save(scene_->window(), "analyze-window");
     save(*sheet, "analyze-sheet");
     // Cancel closes it over the archive list.
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->skipButton(), Qt::LeftButton);
     flushPostedEvents();
     EXPECT_EQ(app.analyzing(), nullptr);
     EXPECT_EQ(view().analysisSheet(), nullptr);

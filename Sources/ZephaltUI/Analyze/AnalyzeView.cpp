@@ -399,10 +399,23 @@ void AnalyzeView::startUpload() {
 
 void AnalyzeView::done(int result) {
   if (closed_) return QDialog::done(result);
-  // Everything but "Start upload" (Escape, the skip button, the window's close button) skips.
-  finish(result, [this] {
-    if (onCancel_) onCancel_();
+  // Everything but "Start upload" (Escape, the skip button, the window's close button) skips,
+  // unless the owner treats closing the window apart.
+  const CancelCallback& callback = closingWindow_ && onDismiss_ ? onDismiss_ : onCancel_;
+  finish(result, [callback] {
+    if (callback) callback();
   });
+}
+
+void AnalyzeView::closeEvent(QCloseEvent* event) {
+  // A close that done() starts itself never arrives here; this is the window's close button.
+  closingWindow_ = true;
+  QDialog::closeEvent(event);
+  closingWindow_ = false;
+}
+
+void AnalyzeView::dismissQuietly() {
+  if (!closed_) finish(QDialog::Rejected, [] {});
 }
 
 void AnalyzeView::finish(int result, std::function<void()> callback) {

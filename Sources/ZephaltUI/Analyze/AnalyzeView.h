@@ -44,7 +44,8 @@ struct ArchivePlan;
 /// On its first show it calls `analyze()`, but only while the model has no scan and is scanning.
 /// Return presses "Start upload" while the model can start: it calls `makeQueuedUpload()`, closes
 /// the sheet and hands the upload to `onStart`. Escape, the skip button or closing the window
-/// closes the sheet and calls `onCancel`. Either callback is called once, after the sheet has
+/// closes the sheet and calls `onCancel`, except that the window's own close button calls the
+/// dismiss callback instead when one is set. Each callback is called once, after the sheet has
 /// hidden and let go of the model, so it may destroy the model and schedule the sheet's deletion
 /// (deleteLater); it must not delete the sheet directly.
 ///
@@ -53,6 +54,7 @@ struct ArchivePlan;
 ///   auto* sheet = new AnalyzeView(*analysis, app.analyzingPosition(),
 ///                                 [&app](QueuedUpload upload) { app.startUpload(std::move(upload)); },
 ///                                 [&app] { app.cancelAnalysis(); }, window);
+///   sheet->setOnDismiss([&app] { app.clearAnalyzing(); });
 ///   sheet->open();
 ///
 /// `model` must outlive the sheet or its closing, whichever comes first. GUI thread only.
@@ -79,6 +81,13 @@ class AnalyzeView : public QDialog {
   AnalyzeView(AnalyzeModel& model, std::optional<std::string> position, StartCallback onStart, CancelCallback onCancel,
               QWidget* parent = nullptr);
 
+  /// Called instead of `onCancel` when the sheet is closed by the window's close button.
+  void setOnDismiss(CancelCallback onDismiss) { onDismiss_ = std::move(onDismiss); }
+  /// Closes the sheet without calling anyone (its owner has moved on to another analysis).
+  void dismissQuietly();
+  /// The analysis shown; only compared, never read, once the sheet has closed.
+  const AnalyzeModel* model() const { return model_; }
+
   QPushButton* startButton() const { return start_; }
   /// "Skip this folder" or "Cancel".
   QPushButton* skipButton() const { return skip_; }
@@ -97,6 +106,7 @@ class AnalyzeView : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -135,7 +145,10 @@ class AnalyzeView : public QDialog {
   std::optional<std::string> position_;
   StartCallback onStart_;
   CancelCallback onCancel_;
+  CancelCallback onDismiss_;
   bool started_ = false;
+  /// Set while the window's close button closes the sheet.
+  bool closingWindow_ = false;
   bool closed_ = false;
 
   BrandText* headline_ = nullptr;

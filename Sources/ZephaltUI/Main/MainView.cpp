@@ -15,8 +15,8 @@
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/FindSpace/FindSpaceView.h"
+#include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/FindSpace/MoveToTrashSheet.h"  // FindSpaceView.h needs it complete
-#include "ZephaltUI/Main/AnalysisSheet.h"
 #include "ZephaltUI/Main/AppPagesHost.h"
 #include "ZephaltUI/Main/ArchiveDetailView.h"  // ArchiveListView.h needs it complete
 #include "ZephaltUI/Main/ArchiveListView.h"
@@ -107,7 +107,7 @@ QSplitter* MainView::splitView() const { return split_; }
 QListWidget* MainView::sidebar() const { return sidebar_; }
 SidebarFooter* MainView::footer() const { return footer_; }
 QWidget* MainView::page() const { return page_; }
-AnalysisSheet* MainView::analysisSheet() const { return sheet_; }
+AnalyzeView* MainView::analysisSheet() const { return sheet_; }
 
 void MainView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -229,16 +229,19 @@ QWidget* MainView::makePage(AppModel::Section section) {
 
 void MainView::showAnalysis() {
   AnalyzeModel* model = app_.wizard() == nullptr ? app_.analyzing() : nullptr;
-  if (sheet_ && sheet_->model() == model) return;
+  if (sheet_ && sheetModel_ == model && model != nullptr) return;
   if (sheet_) {
     sheet_->dismissQuietly();
     sheet_->deleteLater();
     sheet_ = nullptr;
   }
+  sheetModel_ = model;
   if (model == nullptr) return;
-  sheet_ = new AnalysisSheet(
+  sheet_ = new AnalyzeView(
       *model, app_.analyzingPosition(), [this](QueuedUpload upload) { app_.startUpload(std::move(upload)); },
-      [this] { app_.cancelAnalysis(); }, [this] { app_.clearAnalyzing(); }, this);
+      [this] { app_.cancelAnalysis(); }, this);
+  // The sheet has no action of its own when it is closed any other way.
+  sheet_->setOnDismiss([this] { app_.clearAnalyzing(); });
   // A sheet belongs over its window: before the window shows, it waits for it (see showEvent).
   if (isVisible()) sheet_->open();
 }

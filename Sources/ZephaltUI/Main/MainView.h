@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 namespace zephalt {
 
-class AnalysisSheet;
+class AnalyzeModel;
+class AnalyzeView;
 class AppPagesHost;
 class SidebarFooter;
 class WizardView;
@@ -50,7 +51,7 @@ class MainView : public QWidget {
   /// The current section's page.
   QWidget* page() const;
   /// The open analysis sheet, or null.
-  AnalysisSheet* analysisSheet() const;
+  AnalyzeView* analysisSheet() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -75,7 +76,9 @@ class MainView : public QWidget {
   QPointer<SidebarFooter> footer_;
   QPointer<QWidget> pageHolder_;
   QPointer<QWidget> page_;
-  QPointer<AnalysisSheet> sheet_;
+  QPointer<AnalyzeView> sheet_;
+  /// The analysis the sheet shows: gone with the analysis, so a new one never passes for it.
+  QPointer<AnalyzeModel> sheetModel_;
 };
 
 }  // namespace zephalt
