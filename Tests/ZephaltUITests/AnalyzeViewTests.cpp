@@ -150,6 +150,18 @@ TEST(AnalyzeView, ScanningThenReady) {
   EXPECT_GE(f.sheet->height(), AnalyzeView::minimumHeight);
 }
 
+TEST(AnalyzeView, WidePricesLeaveEveryDetailWhole) {
+  SheetFixture f;
+  f.write("a.txt");
+  f.open();
+  test::settleLayouts();
+  const AnalysisSummary summary = f.model->summary();
+  for (const std::string& price : {summary.uploadCost, summary.monthly, summary.sixMonthMinimum, summary.fullRestore})
+    EXPECT_EQ(price, "less than $0.01");
+  EXPECT_TRUE(f.shows("2 to 3 days, " + summary.downloadNote));
+  EXPECT_EQ(test::clippedTexts(*f.sheet), std::vector<std::string>());
+}
+
 TEST(AnalyzeView, AnAnalysedModelIsNotScannedAgain) {
   SheetFixture f;
   f.write("a.txt");

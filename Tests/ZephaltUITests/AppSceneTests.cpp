@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "GalleryShots.h"
 #include "Support/ScanFixtures.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
@@ -407,6 +408,7 @@ QDir galleryFolder() {
 }
 
 void save(QWidget& widget, const QString& name, Appearance appearance) {
+  test::settleLayouts();
   const QImage image = test::renderOver(widget, zpBackground.resolved(appearance), 2);
   const QString file = galleryFolder().filePath(QString("%1-%2.png").arg(name, test::appearanceName(appearance)));
   ASSERT_TRUE(image.save(file)) << qPrintable(file);
@@ -424,6 +426,8 @@ TEST_F(AppSceneTest, Gallery) {
     test::useAppearance(appearance);
     save(*sheet, "analysis-sheet", appearance);
   }
+  // Shot in the turn the analysis ended, the price rows kept their heights from before the prices.
+  EXPECT_EQ(test::clippedTexts(*sheet), std::vector<std::string>());
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   ASSERT_TRUE(app->queue().isUploading());
 

@@ -30,14 +30,17 @@ std::unique_ptr<QWidget> onPage(QWidget* content, int width, int margin) {
   return page;
 }
 
-void saveGalleryShots(QWidget& widget, const QString& name) {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  ASSERT_TRUE(folder.mkpath("."));
-  // Widgets added or changed since the last turn of the event loop lay out on posted requests.
+void settleLayouts() {
   for (int round = 0; round < 4; ++round) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
+}
+
+void saveGalleryShots(QWidget& widget, const QString& name) {
+  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
+  ASSERT_TRUE(folder.mkpath("."));
+  settleLayouts();
   for (const Appearance appearance : bothAppearances) {
     useAppearance(appearance);
     if (widget.layout()) widget.layout()->activate();

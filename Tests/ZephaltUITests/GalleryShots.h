@@ -13,6 +13,11 @@ namespace zephalt::test {
 /// stand-in for the window a view sits in.
 std::unique_ptr<QWidget> onPage(QWidget* content, int width, int margin = 20);
 
+/// Runs the layout requests that changed widgets have posted. Each nested widget's layout passes a
+/// change in its size on to its parent only when its own request runs, one level per turn of the
+/// event loop; a shot taken in the turn a screen changed shows texts cut to their old heights.
+void settleLayouts();
+
 /// Lays `widget` out at its current width (a top-level at the height it asks for), renders it at
 /// two device pixels per point in the light and in the dark appearance and saves both. Leaves the
 /// light appearance in effect. Fails the current test when a file cannot be written.

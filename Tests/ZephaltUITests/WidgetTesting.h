@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandColors.h"
@@ -19,6 +21,10 @@ void layOutAt(QWidget& widget, int width);
 
 /// `widget` (at its current size) painted over `background`, at `ratio` device pixels per point.
 QImage renderOver(QWidget& widget, const QColor& background, qreal ratio = 1);
+
+/// The visible wrapping texts under `root` that are less tall than their lines need at their width,
+/// so they show cut off; empty when every one shows whole.
+std::vector<std::string> clippedTexts(const QWidget& root);
 
 /// `top` at `opacity` over the opaque `bottom`.
 QColor blend(const QColor& top, qreal opacity, const QColor& bottom);
