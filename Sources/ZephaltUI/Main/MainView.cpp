@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
+#include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/Symbols.h"
@@ -15,7 +16,6 @@
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/FindSpace/FindSpaceView.h"
-#include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/FindSpace/MoveToTrashSheet.h"  // FindSpaceView.h needs it complete
 #include "ZephaltUI/Main/AppPagesHost.h"
 #include "ZephaltUI/Main/ArchiveDetailView.h"  // ArchiveListView.h needs it complete
@@ -86,7 +86,8 @@ void retire(QWidget* widget) {
 
 }  // namespace
 
-MainView::MainView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), pagesHost_(new AppPagesHost(app, this)), layout_(new QVBoxLayout(this)) {
+MainView::MainView(AppModel& app, QWidget* parent)
+    : QWidget(parent), app_(app), pagesHost_(new AppPagesHost(app, this)), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   setMinimumSize(minimumContentWidth, minimumContentHeight);
   setAutoFillBackground(false);
