@@ -1,8 +1,8 @@
 // Treemap speed: `squarify` of 1,000,000 values, and one hover frame of the treemap view at
-// 1920 × 1080 (a pointer movement, which works both levels out for the hit test, and a full paint,
-// which works them out again and draws every tile and the tooltip) over two scans of about
-// 1,000,000 folders: a tree with a fan-out of 100, and one whose shown folder has 100,000
-// children. Run: Benchmarks/treemap.sh.
+// 1920 × 1080 (a pointer movement, which works both levels out for the hit test, and the paint it
+// causes, which draws the marks of every tile over the fills kept from the frame before, and the
+// tooltip) over two scans of about 1,000,000 folders: a tree with a fan-out of 100, and one whose
+// shown folder has 100,000 children. Run: Benchmarks/treemap.sh.
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -173,9 +173,15 @@ void hoverFrameBenchmark(const char* title, const std::vector<int>& fanOut, int 
   };
   moveAndPaint();  // warm the glyph cache
   print("both levels worked out", measure(frames, [&] { (void)view.levels(); }));
-  print("hover frame (move + full paint)", measure(frames, moveAndPaint));
+  print("hover frame (move + paint)", measure(frames, moveAndPaint));
   QImage still(view.size(), QImage::Format_ARGB32_Premultiplied);
   print("paint alone", measure(frames, [&] { view.render(&still); }));
+  // A changed input (here the stale period, one month more or less) fills every tile again.
+  std::int64_t months = 12;
+  print("paint after an input change", measure(frames, [&] {
+          view.setStaleAfterMonths(months = months == 12 ? 13 : 12);
+          view.render(&still);
+        }));
 }
 
 }  // namespace

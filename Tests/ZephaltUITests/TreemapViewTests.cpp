@@ -169,6 +169,38 @@ TEST(TreemapView, PaintsKindColoursHighlightFadeAndFrost) {
   test::useAppearance(Appearance::light);
 }
 
+TEST(TreemapView, OneViewRepaintsItsFillsAfterEveryChangeButNotAfterAHover) {
+  const QColor background(Qt::black);
+  ShownView shown(twoFiles(), 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+  const auto photosPixel = [&] { return test::pixel(test::renderOver(shown.view, background), 180, 200); };
+  const auto photos = [&](Appearance appearance, double opacity) {
+    return test::blend(fileKindColor(FileKind::photos, appearance), opacity, background);
+  };
+
+  EXPECT_TRUE(test::colorNear(photosPixel(), photos(Appearance::light, 1), 2));
+  shown.view.setHighlight(FileKind::music);
+  EXPECT_TRUE(test::colorNear(photosPixel(), photos(Appearance::light, 0.25), 2));
+  QTest::mouseMove(&shown.view, QPoint(180, 200));  // a hover keeps the fills
+  EXPECT_TRUE(test::colorNear(photosPixel(), photos(Appearance::light, 0.25), 2));
+  shown.view.setHighlight(std::nullopt);
+  EXPECT_TRUE(test::colorNear(photosPixel(), photos(Appearance::light, 1), 2));
+
+  test::useAppearance(Appearance::dark);
+  EXPECT_TRUE(test::colorNear(photosPixel(), photos(Appearance::dark, 1), 2));
+  test::useAppearance(Appearance::light);
+
+  // Two years on, both files are stale and frosted.
+  shown.view.setNow(utc(2027, 6, 15, 12));
+  EXPECT_TRUE(test::colorNear(photosPixel(), test::blend(Qt::white, 0.45, photos(Appearance::light, 1)), 2));
+  shown.view.resize(300, 180);  // a new size lays the tiles out anew
+  EXPECT_TRUE(test::colorNear(test::pixel(test::renderOver(shown.view, background), 90, 100),
+                              test::blend(Qt::white, 0.45, photos(Appearance::light, 1)), 2));
+  EXPECT_TRUE(test::colorNear(
+      test::pixel(test::renderOver(shown.view, background), 250, 100),
+      test::blend(Qt::white, 0.45, test::blend(fileKindColor(FileKind::music, Appearance::light), 1, background)), 2));
+}
+
 TEST(TreemapView, PaintsAFadedFolderUnderItsInnerLevelAndOutlinesTheHoveredTile) {
   ScanBuilder b;
   const auto root = b.root("/r");

@@ -47,10 +47,10 @@ QColor frost(Appearance appearance) {
 
 }  // namespace
 
-TreemapPainter::TreemapPainter(QPainter& painter, QImage& layer, std::optional<FileKind> highlight,
+TreemapPainter::TreemapPainter(QPainter& painter, TreemapFills& fills, std::optional<FileKind> highlight,
                                const std::string* hoveredId)
     : painter_(painter),
-      layer_(layer),
+      fills_(fills),
       highlight_(highlight),
       hoveredId_(hoveredId),
       appearance_(AppearanceMonitor::shared().current()),
@@ -65,23 +65,30 @@ void TreemapPainter::draw(const TreemapLevels& levels, QSizeF size) {
   const QSize pixels(qCeil(std::clamp(size.width() * ratio_, 0.0, largestLayerSide)),
                      qCeil(std::clamp(size.height() * ratio_, 0.0, largestLayerSide)));
   if (pixels.isEmpty()) return;
-  if (layer_.size() != pixels || layer_.format() != QImage::Format_ARGB32_Premultiplied)
-    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-  layer_.setDevicePixelRatio(1);
-  layer_.fill(Qt::transparent);
-  {
-    // Each outer tile's own inner tiles right after it, while its pixels are still in the cache.
-    // Inner tiles lie inside their own outer tile and outer tiles never overlap, so the picture is
-    // the one of all outer tiles first and all inner ones after.
-    TreemapRaster raster(layer_);
-    for (std::size_t i = 0; i < levels.outer.size(); ++i) {
-      if (isDrawnTile(levels.outer[i])) fillTile(raster, levels.outer[i], levels.faded[i]);
-      for (std::size_t j = levels.innerBegin[i]; j < levels.innerBegin[i + 1]; ++j)
-        if (isDrawnTile(levels.inner[j])) fillTile(raster, levels.inner[j], false);
+  QImage& layer = fills_.image;
+  const bool current = fills_.drawnInputs == fills_.inputs && fills_.drawnAppearance == appearance_ &&
+                       layer.size() == pixels && layer.format() == QImage::Format_ARGB32_Premultiplied;
+  if (!current) {
+    if (layer.size() != pixels || layer.format() != QImage::Format_ARGB32_Premultiplied)
+      layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(1);
+    layer.fill(Qt::transparent);
+    {
+      // Each outer tile's own inner tiles right after it, while its pixels are still in the cache.
+      // Inner tiles lie inside their own outer tile and outer tiles never overlap, so the picture
+      // is the one of all outer tiles first and all inner ones after.
+      TreemapRaster raster(layer);
+      for (std::size_t i = 0; i < levels.outer.size(); ++i) {
+        if (isDrawnTile(levels.outer[i])) fillTile(raster, levels.outer[i], levels.faded[i]);
+        for (std::size_t j = levels.innerBegin[i]; j < levels.innerBegin[i + 1]; ++j)
+          if (isDrawnTile(levels.inner[j])) fillTile(raster, levels.inner[j], false);
+      }
     }
+    fills_.drawnInputs = fills_.inputs;
+    fills_.drawnAppearance = appearance_;
   }
-  layer_.setDevicePixelRatio(ratio_);
-  painter_.drawImage(QPointF(0, 0), layer_);
+  layer.setDevicePixelRatio(ratio_);
+  painter_.drawImage(QPointF(0, 0), layer);
 
   for (std::size_t i = 0; i < levels.outer.size(); ++i)
     if (isDrawnTile(levels.outer[i])) markTile(levels.outer[i], levels.faded[i]);
@@ -100,7 +107,7 @@ void TreemapPainter::fillTile(TreemapRaster& raster, const TreemapTile& tile, bo
 
 const QColor& TreemapPainter::fillColor(FileKind kind, double opacity, bool frosted) {
   const std::size_t shade = opacity == 1 ? 0 : opacity == 0.25 ? 1 : 2;
-  auto& slot = fills_[static_cast<std::size_t>(kind)][shade][frosted ? 1 : 0];
+  auto& slot = fillColors_[static_cast<std::size_t>(kind)][shade][frosted ? 1 : 0];
   if (!slot) {
     const QColor fill = withOpacity(fileKindColor(kind, appearance_), opacity);
     // Source-over is associative, so the frost laid over the fill is one colour laid over what

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,19 @@ namespace zephalt {
 
 class TreemapRaster;
 
+/// The tile fills of the last frame, kept by the view between frames, and what they were drawn
+/// from. The owner calls inputsChanged() whenever the tiles or their looks may change (scan,
+/// folder, stale period, time, highlight); a frame with the same inputs, appearance and size
+/// (a pointer movement only moves the outline and the tooltip) reuses the fills as they are.
+struct TreemapFills {
+  QImage image;
+  std::uint64_t inputs = 0;
+  std::optional<std::uint64_t> drawnInputs;
+  Appearance drawnAppearance = Appearance::light;
+
+  void inputsChanged() { ++inputs; }
+};
+
 /// Paints the treemap's two levels: first every outer tile at least 1 wide and high (faded where
 /// its inner level lies over it), then every such inner tile, each as treemapTileLook() describes
 /// it: the kind's colour at the look's opacity in a rounded rectangle, the frost over it
@@ -26,16 +40,17 @@ class TreemapRaster;
 /// when longer than its box), and the snowflake symbol at size 10 in zpPrimary. Colours are those
 /// of the appearance in effect. GUI thread only.
 ///
-/// The tile fills go through TreemapRaster into an image that is then drawn in one go; outlines,
-/// labels and snowflakes follow on top. Tiles never overlap where these marks are (a label and an
-/// outline stay clear of the inner level, a snowflake only marks a tile without one), so the
+/// The tile fills go through TreemapRaster into an image that is then drawn in one go (and kept for
+/// the next frame, see TreemapFills); outlines, labels and snowflakes follow on top. Tiles never overlap where these
+/// marks are (a label and an outline stay clear of the inner level, a snowflake only marks a tile without one), so the
 /// picture is the one that painting tile by tile gives.
 class TreemapPainter {
  public:
-  /// Paints with `painter` (antialiased from here on), using `layer` as the buffer for the fills
-  /// (remade as needed, so a caller can keep it between frames), with `highlight` picked in the
-  /// legend and the tile `hoveredId` (may be null) under the pointer.
-  TreemapPainter(QPainter& painter, QImage& layer, std::optional<FileKind> highlight, const std::string* hoveredId);
+  /// Paints with `painter` (antialiased from here on), with the fills in `fills` (drawn again only
+  /// when they would differ), `highlight` picked in the legend and the tile `hoveredId` (may be
+  /// null) under the pointer.
+  TreemapPainter(QPainter& painter, TreemapFills& fills, std::optional<FileKind> highlight,
+                 const std::string* hoveredId);
 
   /// Paints both levels over an area of `size` from the painter's origin.
   void draw(const TreemapLevels& levels, QSizeF size);
@@ -47,7 +62,7 @@ class TreemapPainter {
   void drawLabel(const TreemapTile& tile, const TreemapRect& box);
 
   QPainter& painter_;
-  QImage& layer_;
+  TreemapFills& fills_;
   std::optional<FileKind> highlight_;
   const std::string* hoveredId_;
   Appearance appearance_;
@@ -55,7 +70,7 @@ class TreemapPainter {
   QFont labelFont_;
   QFontMetricsF labelMetrics_;
   // Fill colours by kind, opacity (1, 0.25, 0.18) and frost, worked out once per paint.
-  std::array<std::array<std::array<std::optional<QColor>, 2>, 3>, allFileKinds.size()> fills_;
+  std::array<std::array<std::array<std::optional<QColor>, 2>, 3>, allFileKinds.size()> fillColors_;
 };
 
 }  // namespace zephalt

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "ZephaltUI/FindSpace/FindSpaceText.h"
-#include "ZephaltUI/FindSpace/TreemapPainter.h"
 #include "ZephaltUI/FindSpace/TreemapTooltip.h"
 #include "ZephaltUI/Format/Format.h"
 
@@ -23,6 +22,7 @@ TreemapView::~TreemapView() = default;
 void TreemapView::setScan(std::shared_ptr<const DiskScanResult> scan) {
   scan_ = std::move(scan);
   pending_.reset();
+  fills_.inputsChanged();
   update();
 }
 
@@ -30,6 +30,7 @@ void TreemapView::setFolder(std::optional<std::int64_t> folder) {
   if (folder == folder_) return;
   folder_ = folder;
   pending_.reset();
+  fills_.inputsChanged();
   update();
 }
 
@@ -37,6 +38,7 @@ void TreemapView::setStaleAfterMonths(std::int64_t months) {
   if (months == staleAfterMonths_) return;
   staleAfterMonths_ = months;
   pending_.reset();
+  fills_.inputsChanged();
   update();
 }
 
@@ -44,6 +46,7 @@ void TreemapView::setNow(Date now) {
   if (now == now_) return;
   now_ = now;
   pending_.reset();
+  fills_.inputsChanged();
   update();
 }
 
@@ -51,6 +54,7 @@ void TreemapView::setHighlight(std::optional<FileKind> kind) {
   if (kind == highlight_) return;
   highlight_ = kind;
   pending_.reset();
+  fills_.inputsChanged();
   update();
 }
 
@@ -72,7 +76,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
   const TreemapLevels shown = pending_ ? std::move(*pending_) : levels();
   pending_.reset();
   QPainter painter(this);
-  TreemapPainter(painter, layer_, highlight_, hovered_ ? &hovered_->id : nullptr).draw(shown, size());
+  TreemapPainter(painter, fills_, highlight_, hovered_ ? &hovered_->id : nullptr).draw(shown, size());
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ZephaltUI/FindSpace/TreemapLevels.h"
+#include "ZephaltUI/FindSpace/TreemapPainter.h"
 
 namespace zephalt {
 
@@ -21,9 +22,9 @@ class TreemapTooltip;
 ///
 /// The view keeps no model: both levels are worked out from its inputs for every frame
 /// (treemapLevels); a pointer movement works them out for its hit test and the paint it causes
-/// draws those. It shares the scan it is given and never changes it. Its
-/// accessible name is "Map of what takes up space"; the tiles are not exposed one by one.
-/// GUI thread only.
+/// draws those. The tile fills of the last frame are kept and drawn again as they are while the
+/// inputs, the appearance and the size stay the same (TreemapFills). It shares the scan it is given and never changes
+/// it. Its accessible name is "Map of what takes up space"; the tiles are not exposed one by one. GUI thread only.
 class TreemapView final : public QWidget {
   Q_OBJECT
  public:
@@ -89,7 +90,7 @@ class TreemapView final : public QWidget {
   std::optional<TreemapTile> hovered_;
   QPointF hoverPoint_;
   std::optional<TreemapLevels> pending_;  // worked out by the last pointer movement, for the paint it causes
-  QImage layer_;                          // the tile fills' buffer, kept to spare an allocation per frame
+  TreemapFills fills_;                    // the last frame's tile fills, reused while the inputs stay
   TreemapTooltip* tooltip_;               // child
 };
 
