@@ -1,5 +1,7 @@
 #include "ZephaltAWS/BudgetsClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include "ZephaltAWS/AWSError.h"
 
 namespace zephalt {

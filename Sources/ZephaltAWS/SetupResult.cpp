@@ -1,5 +1,7 @@
 #include "ZephaltAWS/SetupResult.h"
 
+#include <nlohmann/json.hpp>
+
 #include "ZephaltCore/Json.h"
 
 namespace zephalt {
