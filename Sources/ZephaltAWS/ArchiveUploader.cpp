@@ -104,6 +104,10 @@ class UploadPass {
   std::vector<ScannedFile> recheck(const std::vector<ScannedFile>& files, std::vector<SkippedFile>& skipped) const;
   ArchivePlan precheck(const ArchivePlan& plan, std::vector<SkippedFile>& skipped) const;
   std::optional<StoredObject> existing(const std::string& key, std::int64_t expected);
+  bool storedInDeepArchive(const std::string& key, std::int64_t bytes);
+  std::int64_t complete(MultipartSink& sink, const std::string& key, std::int64_t expected);
+  template <typename Planned>
+  std::optional<DoneFile> reusableDone(const Planned& planned, const std::string& key);
   std::pair<BundleWriteResult, StoredObject> uploadBundleOnce(const BundlePlan& bundle, const std::string& key);
   std::optional<DoneFile> uploadBundle(BundlePlan& bundle, const std::string& key, std::vector<SkippedFile>& skipped);
   StoredObject uploadFile(const ScannedFile& file, const std::string& key);
@@ -181,6 +185,34 @@ std::optional<StoredObject> UploadPass::existing(const std::string& key, std::in
                       std::nullopt};
 }
 
+// Whether the bucket holds `key` as the archive needs it: `bytes` long, in Deep Archive.
+bool UploadPass::storedInDeepArchive(const std::string& key, std::int64_t bytes) {
+  const auto info = uploader_.s3.headObject(key, stop_);
+  return info && info->size == bytes && info->storageClass == "DEEP_ARCHIVE";
+}
+
+// Completes a multipart upload of `expected` bytes. When S3 completed it but the reply was lost,
+// the retried completion finds the upload gone ("NoSuchUpload"), because it has become the
+// object: the object itself then shows whether the upload went through.
+std::int64_t UploadPass::complete(MultipartSink& sink, const std::string& key, std::int64_t expected) {
+  try {
+    return sink.finish();
+  } catch (const AWSError& error) {
+    if (error.code() != "NoSuchUpload" || !storedInDeepArchive(key, expected)) throw;
+    return expected;
+  }
+}
+
+// The done file of a planned object from an earlier call, when it fits the plan and its object is
+// still stored as recorded. Anything else is not obeyed: the object is uploaded again (or found
+// already stored with its planned size), and the catalog takes its files from this call.
+template <typename Planned>
+std::optional<DoneFile> UploadPass::reusableDone(const Planned& planned, const std::string& key) {
+  auto done = run_.readDone(key);
+  if (!done || !doneFileFits(*done, planned, key) || !storedInDeepArchive(key, done->object.bytes)) return std::nullopt;
+  return done;
+}
+
 std::pair<BundleWriteResult, StoredObject> UploadPass::uploadBundleOnce(const BundlePlan& bundle,
                                                                         const std::string& key) {
   std::int64_t nameBytes = 0;
@@ -196,9 +228,13 @@ std::pair<BundleWriteResult, StoredObject> UploadPass::uploadBundleOnce(const Bu
     run_.countDone(stored->key, stored->bytes);
     return {std::move(result), *stored};
   }
-  auto sink = run_.makeSink(key, run_.digest(bundle.files), partSizeForObject(expected, uploader_.partSize));
-  auto result = writeBundle(bundle, root_, *sink, true, stop_);
-  const auto bytes = sink->finish();
+  // Zip dates are local time: the bundle keeps the zone offset it was started with, so parts sent
+  // after a change of zone agree with those sent before it.
+  auto [sink, zoneOffset] =
+      run_.makeBundleSink(key, run_.digest(bundle.files), partSizeForObject(expected, uploader_.partSize), expected,
+                          TimeZone::local().offset(currentDate()));
+  auto result = writeBundle(bundle, root_, *sink, true, TimeZone::fixed(zoneOffset), stop_);
+  const auto bytes = complete(*sink, key, result.totalBytes);
   return {std::move(result), run_.finished(key, bytes)};
 }
 
@@ -244,13 +280,18 @@ StoredObject UploadPass::uploadFile(const ScannedFile& file, const std::string& 
   const std::string content = readFileContents(*path);
   if (static_cast<std::int64_t>(content.size()) != file.size || check(file) != Check::unchanged)
     throw ZipWriteError::fileChanged(file.relativePath);
-  uploader_.s3.putObject(key, asBytes(content), "DEEP_ARCHIVE", std::nullopt, stop_);
+  try {
+    uploader_.s3.putObject(key, asBytes(content), "DEEP_ARCHIVE", std::nullopt, stop_);
+  } catch (const AWSError& error) {
+    // S3 stored it but the reply was lost: the retried PUT meets its own object ("If-None-Match").
+    if (error.code() != "PreconditionFailed" || !storedInDeepArchive(key, file.size)) throw;
+  }
   return run_.finished(key, file.size);
 }
 
 StoredObject UploadPass::uploadLargeFile(const ScannedFile& file, const fs::path& path, const std::string& key) {
   const auto partSize = partSizeForObject(file.size, uploader_.partSize);
-  auto sink = run_.makeSink(key, run_.digest({file}), partSize);
+  auto sink = run_.makeSink(key, run_.digest({file}), partSize, file.size);
   {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.isOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
@@ -278,29 +319,32 @@ StoredObject UploadPass::uploadLargeFile(const ScannedFile& file, const fs::path
     run_.discardResume(key);
     throw ZipWriteError::fileChanged(file.relativePath);
   }
-  return run_.finished(key, sink->finish());
+  return run_.finished(key, complete(*sink, key, file.size));
 }
 
 ArchiveRecord UploadPass::upload(const ArchivePlan& plan, std::vector<SkippedFile> skipped,
                                  const std::function<ArchiveRecord(std::vector<CatalogFile>, std::vector<StoredObject>,
                                                                    std::vector<SkippedFile>)>& makeRecord) {
-  // 1–2. Done files of earlier calls, and what is left to do.
+  // 1–2. Done files of earlier calls that fit the plan and whose objects are still stored as
+  // recorded (verified here, once), and what is left to do.
   std::map<std::string, DoneFile> done;
   ArchivePlan pending{{}, {}, plan.mode};
   for (const auto& bundle : plan.bundles) {
     const auto key = keyOf(bundle);
-    if (auto file = run_.readDone(key))
+    if (auto file = reusableDone(bundle, key))
       done.emplace(key, std::move(*file));
     else
       pending.bundles.push_back(bundle);
   }
   for (const auto& file : plan.individualFiles) {
     const auto key = keyOf(file);
-    if (auto record = run_.readDone(key))
+    if (auto record = reusableDone(file, key))
       done.emplace(key, std::move(*record));
     else
       pending.individualFiles.push_back(file);
   }
+  std::set<std::string> verified;
+  for (const auto& [key, file] : done) verified.insert(key);
 
   // 3–4. Pre-check and totals.
   pending = precheck(pending, skipped);
@@ -352,8 +396,7 @@ ArchiveRecord UploadPass::upload(const ArchivePlan& plan, std::vector<SkippedFil
     if (const auto found = done.find(keyOf(file)); found != done.end()) collected.push_back(&found->second);
   std::vector<StoredObject> stored;
   for (const auto* record : collected) {
-    const auto info = uploader_.s3.headObject(record->object.key, stop_);
-    if (!info || info->size != record->object.bytes || info->storageClass != "DEEP_ARCHIVE")
+    if (!verified.contains(record->object.key) && !storedInDeepArchive(record->object.key, record->object.bytes))
       throw ArchiveUploadError::verificationFailed(record->object.key);
     stored.push_back(record->object);
   }

@@ -87,8 +87,18 @@ struct ArchiveUploader {
   /// Uploads every object of `plan` (files below `scan.root`), verifies each by HEAD (size and
   /// "DEEP_ARCHIVE"), stores the catalog once (an already stored catalog is read back and
   /// returned instead), deletes the state folder and returns the record. `progress` runs on the
-  /// calling thread. Throws `ArchiveUploadError`, `ZipWriteError`, `MultipartSinkError`,
-  /// `AWSError`, `TransportError`, `CatalogError`, std::system_error, std::invalid_argument (an
+  /// calling thread.
+  ///
+  /// State left by earlier calls is trusted only as far as it checks out: a done file is reused
+  /// when it fits the plan (`doneFileFits`) and its object is still stored as recorded (verified
+  /// then, once), otherwise its object is uploaded again (or found already stored); a resume file
+  /// is used as `UploadRun::makeSink` says. So the catalog lists every planned file that was not
+  /// skipped, whatever the state folder held. A completion or single PUT whose reply was lost
+  /// after S3 acted, and whose retry therefore meets "NoSuchUpload" or 412, counts as done when
+  /// the object is stored with the expected size in Deep Archive.
+  ///
+  /// Throws `ArchiveUploadError`, `ZipWriteError`, `MultipartSinkError`, `AWSError`,
+  /// `TransportError`, `CatalogError`, std::system_error, std::invalid_argument (an
   /// archive id that is not one safe folder name, before anything is touched) and
   /// `OperationCancelled` (checked before each object and after each stored part).
   ArchiveRecord upload(const ScanResult& scan, const ArchivePlan& plan, const std::string& archiveID,

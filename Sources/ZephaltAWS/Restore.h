@@ -55,7 +55,8 @@ class RestoreError : public std::runtime_error {
     objectMissing,     ///< the bucket has no object under a planned key; `subject()` is the key
     checksumMismatch,  ///< a bundle entry's bytes fail their CRC-32 (or are more than its length)
     sizeMismatch,      ///< the downloaded file's size is not the catalog's, or the entry is malformed
-    unsafePath,        ///< the catalog path could leave the target folder; `subject()` is the path
+    unsafePath,        ///< the catalog path could leave the target folder (by its text, or by a link
+                       ///< on its way there); `subject()` is the path
   };
 
   static RestoreError notInArchive(std::string path) { return {Kind::notInArchive, std::move(path)}; }

@@ -15,6 +15,7 @@
 #include "ZephaltAWS/URIEncoding.h"
 #include "ZephaltCore/CRC32.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/PosixFile.h"
 #include "ZephaltCore/UUID.h"
 
 namespace zephalt {
@@ -29,28 +30,32 @@ constexpr std::size_t errorBodyLimit = 1 << 20;
 
 [[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
-// The hidden file a download is written to, beside its target so that placing it is a rename
-// within one file system. Removed when the object goes, unless it was moved into place.
+// The hidden file a download is written to, beside its target (in the same open folder) so that
+// placing it is a rename within one file system. Removed when the object goes, unless it was
+// moved into place.
 class PartFile {
  public:
-  explicit PartFile(const fs::path& folder) : path_(folder / (".zephalt-" + makeUUID() + ".part")) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) throwErrno("cannot create " + path_.string());
+  // `folder` is the open target folder, `shown` its path for messages.
+  PartFile(int folder, const fs::path& shown) : folder_(folder), name_(".zephalt-" + makeUUID() + ".part") {
+    shown_ = shown / name_;
+    // O_NOFOLLOW with O_EXCL: nothing that already has the name is opened, a link least of all.
+    fd_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) throwErrno("cannot create " + shown_.string());
   }
   ~PartFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!placed_) ::unlink(path_.c_str());
+    if (!placed_) ::unlinkat(folder_, name_.c_str(), 0);
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  const fs::path& path() const { return path_; }
+  const std::string& name() const { return name_; }
 
   void write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throwErrno("cannot write " + path_.string());
+      if (written < 0) throwErrno("cannot write " + shown_.string());
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
   }
@@ -58,17 +63,19 @@ class PartFile {
   // Makes the bytes durable before the file gets its final name, closes it and returns its size
   // as the file system reports it.
   std::int64_t finish() {
-    if (::fsync(fd_) != 0) throwErrno("cannot flush " + path_.string());
+    if (::fsync(fd_) != 0) throwErrno("cannot flush " + shown_.string());
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) throwErrno("cannot read the size of " + path_.string());
-    if (::close(std::exchange(fd_, -1)) != 0) throwErrno("cannot close " + path_.string());
+    if (::fstat(fd_, &status) != 0) throwErrno("cannot read the size of " + shown_.string());
+    if (::close(std::exchange(fd_, -1)) != 0) throwErrno("cannot close " + shown_.string());
     return status.st_size;
   }
 
   void markPlaced() { placed_ = true; }
 
  private:
-  fs::path path_;
+  int folder_;
+  std::string name_;
+  fs::path shown_;
   int fd_ = -1;
   bool placed_ = false;
 };
@@ -131,12 +138,27 @@ void fetchBundleEntry(PartFile& part, HTTPTransport& transport, const CatalogFil
   if (crc != location.crc32) throw mismatch;
 }
 
-// Moves `source` to `target`, or to the first free "(restored)" name beside it; never replaces.
-fs::path moveWithoutOverwriting(const fs::path& source, const fs::path& target) {
-  const std::string name = target.filename().string();
+// Moves `source` to `name`, or to the first free "(restored)" name beside it, all within the open
+// `folder`; never replaces anything. Returns the name it got.
+std::string moveWithoutOverwriting(int folder, const std::string& source, const std::string& name) {
   for (int attempt = 0;; ++attempt) {
-    const auto candidate = target.parent_path() / restoredName(name, attempt);
-    if (moveWithoutReplacing(source, candidate) == MoveOutcome::moved) return candidate;
+    auto candidate = restoredName(name, attempt);
+    if (moveWithoutReplacingAt(folder, source, folder, candidate) == MoveOutcome::moved) return candidate;
+  }
+}
+
+// The folder of the catalog path `path` below `folder`, opened (and made where missing) one
+// component at a time without following any link, so nothing can be written outside `folder`.
+// A link on the way refuses the path.
+FileDescriptor openTargetFolder(const fs::path& folder, std::string_view parent, std::string_view path) {
+  // The chosen folder itself may be a link: the user picked it, so it is followed.
+  fs::create_directories(folder);
+  FileDescriptor chosen(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!chosen.isOpen()) throwErrno("cannot open " + folder.string());
+  try {
+    return openFolderBeneath(chosen.get(), parent, true);
+  } catch (const LinkInPathError&) {
+    throw RestoreError::unsafePath(std::string(path));
   }
 }
 
@@ -155,19 +177,22 @@ fs::path downloadCatalogFile(HTTPTransport& transport, std::string_view path, co
   const auto file = std::find_if(record.files.begin(), record.files.end(),
                                  [&](const CatalogFile& candidate) { return candidate.relativePath == path; });
   if (file == record.files.end()) throw RestoreError::notInArchive(std::string(path));
-  const auto target = joinRelativePath(folder, path);
-  if (!target) throw RestoreError::unsafePath(std::string(path));
-  fs::create_directories(target->parent_path());
+  if (!isSafeRelativePath(path)) throw RestoreError::unsafePath(std::string(path));
+  const auto slash = path.rfind('/');
+  const std::string_view parent = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const fs::path shownFolder = parent.empty() ? folder : *joinRelativePath(folder, parent);
 
-  PartFile part(target->parent_path());
+  const FileDescriptor target = openTargetFolder(folder, parent, path);
+  PartFile part(target.get(), shownFolder);
   if (const auto* object = std::get_if<ObjectLocation>(&file->location.value))
     fetchObject(part, transport, *file, *object, urlFor, std::move(stop));
   else
     fetchBundleEntry(part, transport, *file, std::get<BundleLocation>(file->location.value), urlFor, std::move(stop));
   if (part.finish() != file->size) throw RestoreError::sizeMismatch(file->relativePath);
-  const auto placed = moveWithoutOverwriting(part.path(), *target);
+  const auto placed = moveWithoutOverwriting(target.get(), part.name(), name);
   part.markPlaced();
-  return placed;
+  return shownFolder / placed;
 }
 
 }  // namespace zephalt

@@ -32,6 +32,12 @@ URL cloudFrontURL(const std::string& objectKey, const DownloadRoute::CloudFront&
 /// taken, the first free "(restored)" name beside it (`restoredName`); an existing file (or
 /// link, or folder) is never replaced.
 ///
+/// Nothing is ever written outside `folder` (which itself may be a link the user chose): the
+/// path's folders are opened one at a time from a handle on `folder` without following links,
+/// and the temporary file and the final move are made relative to the last of them. A link
+/// anywhere below `folder` on the path (to a folder, to a file, or to nothing) refuses the path
+/// with `RestoreError::unsafePath` before anything is fetched or written.
+///
 /// The bytes stream into a hidden temporary file ".zephalt-<UUID>.part" beside the target, then
 /// move into place. A file stored as an object of its own is one plain GET of its URL; a file in
 /// a bundle is one GET of its byte range, checked by its length and CRC-32; an empty file in a
@@ -39,9 +45,9 @@ URL cloudFrontURL(const std::string& objectKey, const DownloadRoute::CloudFront&
 /// no log line: the URL carries its own authorisation.
 ///
 /// Throws, in this order of checks: `RestoreError::notInArchive` (no file with exactly this
-/// path), `RestoreError::unsafePath` (see `isSafeRelativePath`), the file system's error
-/// (std::filesystem::filesystem_error, std::system_error), `CloudFrontSignerError` from
-/// `urlFor`, `TransportError` (a cancelled `stop` included), `AWSError` for a reply outside
+/// path), `RestoreError::unsafePath` (see `isSafeRelativePath`, or a link on the path), the file
+/// system's error (std::filesystem::filesystem_error, std::system_error), `CloudFrontSignerError`
+/// from `urlFor`, `TransportError` (a cancelled `stop` included), `AWSError` for a reply outside
 /// 200–299, `RestoreError::checksumMismatch` (wrong CRC-32, or more bytes than the entry's
 /// length, which stops the transfer at once), `RestoreError::sizeMismatch` (the file's size is
 /// not the catalog's, or a bundle entry with a negative offset or length). After a failure no

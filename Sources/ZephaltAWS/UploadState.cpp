@@ -1,12 +1,18 @@
 #include "ZephaltAWS/UploadState.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <stdexcept>
+#include <unordered_set>
 
 #include "ZephaltAWS/AWSError.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/PosixFile.h"
+#include "ZephaltCore/ZipLayout.h"
 
 namespace zephalt {
 
@@ -18,6 +24,10 @@ void writeJson(JsonWriter& writer, const ResumeFile& file, DateForm form) {
   writer.string(file.contentDigest);
   writer.key("state");
   writeJson(writer, file.state, form);
+  if (file.zoneOffset) {
+    writer.key("zoneOffset");
+    writer.integer(file.zoneOffset->count());
+  }
   writer.endObject();
 }
 
@@ -43,6 +53,8 @@ ResumeFile readJson<ResumeFile>(JsonReader& reader, DateForm form) {
     } else if (key == "state") {
       file.state = readJson<UploadResumeState>(reader, form);
       keys.found(1);
+    } else if (key == "zoneOffset") {
+      file.zoneOffset = std::chrono::seconds{reader.readInt64(key)};
     } else {
       reader.skipValue();
     }
@@ -82,11 +94,16 @@ std::string encode(const T& record) {
   return writer.takeText();
 }
 
-// A file that is missing, unreadable or not the record counts as absent.
+// A file that is missing, unreadable or not the record counts as absent. Only a regular file is
+// read: a link in its place is not followed, and a pipe or device neither blocks the open nor
+// feeds the reader.
 template <typename T>
 std::optional<T> decodeFile(const fs::path& path) {
   try {
-    const std::string text = readFileContents(path);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const std::string text = readAll(fd.get(), "cannot read " + path.string());
     JsonReader reader(text);
     T record = readJson<T>(reader, DateForm::secondsSince2001);
     reader.expectEnd();
@@ -105,6 +122,65 @@ std::string_view withoutQuotes(std::string_view etag) {
 }  // namespace
 
 std::string stateFileStem(std::string_view key) { return Hashing::sha256Hex(key).substr(0, 24); }
+
+bool resumeStateFits(const UploadResumeState& state, std::string_view key, std::int64_t partSize,
+                     std::int64_t objectBytes) {
+  if (state.key != key || state.uploadID.empty() || partSize <= 0 || objectBytes < 0) return false;
+  // An empty object is one empty part.
+  const std::int64_t partCount = std::max<std::int64_t>(1, (objectBytes + partSize - 1) / partSize);
+  if (static_cast<std::int64_t>(state.parts.size()) > partCount) return false;
+  for (std::size_t i = 0; i < state.parts.size(); ++i) {
+    const auto number = static_cast<std::int64_t>(i) + 1;
+    const auto& part = state.parts[i];
+    const std::int64_t size = number < partCount ? partSize : objectBytes - (partCount - 1) * partSize;
+    if (part.number != number || part.size != size) return false;
+  }
+  return true;
+}
+
+bool doneFileFits(const DoneFile& done, const BundlePlan& bundle, std::string_view key) {
+  if (done.object.key != key || done.object.superseded || done.object.deletedAt || done.files.empty()) return false;
+  // Entries follow the plan's order, so one pass over the plan finds each and the offset it must
+  // have in the zip.
+  std::unordered_set<std::string_view> stored;
+  std::size_t next = 0;
+  std::int64_t offset = 0;
+  std::int64_t nameBytes = 0;
+  std::int64_t dataBytes = 0;
+  for (const auto& entry : done.files) {
+    while (next < bundle.files.size() && bundle.files[next].relativePath != entry.relativePath) ++next;
+    if (next == bundle.files.size()) return false;
+    const ScannedFile& planned = bundle.files[next++];
+    const auto* location = std::get_if<StoredLocation::Bundle>(&entry.location.value);
+    const auto name = static_cast<std::int64_t>(planned.relativePath.size());
+    offset += ZipLayout::localHeaderBytes + name;
+    if (!location || location->objectKey != key || location->dataOffset != offset || location->length != planned.size ||
+        entry.size != planned.size || entry.modified != planned.modified)
+      return false;
+    offset += planned.size;
+    nameBytes += name;
+    dataBytes += planned.size;
+    stored.insert(planned.relativePath);
+  }
+  if (done.object.bytes != ZipLayout::estimatedSize(static_cast<std::int64_t>(done.files.size()), nameBytes, dataBytes))
+    return false;
+  std::unordered_set<std::string_view> planned;
+  for (const auto& file : bundle.files) planned.insert(file.relativePath);
+  std::unordered_set<std::string_view> skipped;
+  for (const auto& entry : done.skipped)
+    if (!planned.contains(entry.relativePath) || stored.contains(entry.relativePath) ||
+        !skipped.insert(entry.relativePath).second)
+      return false;
+  // Nothing of the bundle may go missing from the catalog.
+  return stored.size() + skipped.size() == planned.size();
+}
+
+bool doneFileFits(const DoneFile& done, const ScannedFile& file, std::string_view key) {
+  const CatalogFile expected{file.relativePath, file.size, file.modified, StoredLocation::object(std::string(key))};
+  return done.object.key == key && !done.object.superseded && !done.object.deletedAt &&
+         done.object.bytes == file.size && done.skipped.empty() && done.files.size() == 1 &&
+         done.files.front() == expected;
+}
 
 bool isSafeArchiveID(std::string_view archiveID) {
   return !archiveID.empty() && archiveID != "." && archiveID != ".." &&
@@ -158,12 +234,36 @@ std::optional<ResumeFile> UploadRun::readResume(std::string_view key) const {
 }
 
 std::unique_ptr<MultipartSink> UploadRun::makeSink(const std::string& key, const std::string& contentDigest,
-                                                   std::int64_t objectPartSize) {
+                                                   std::int64_t objectPartSize, std::int64_t objectBytes) {
+  std::optional<std::chrono::seconds> noZone;
+  return makeSink(key, contentDigest, objectPartSize, objectBytes, noZone);
+}
+
+UploadRun::BundleSink UploadRun::makeBundleSink(const std::string& key, const std::string& contentDigest,
+                                                std::int64_t objectPartSize, std::int64_t objectBytes,
+                                                std::chrono::seconds zoneOffset) {
+  std::optional<std::chrono::seconds> zone = zoneOffset;
+  auto sink = makeSink(key, contentDigest, objectPartSize, objectBytes, zone);
+  return {std::move(sink), *zone};
+}
+
+std::unique_ptr<MultipartSink> UploadRun::makeSink(const std::string& key, const std::string& contentDigest,
+                                                   std::int64_t objectPartSize, std::int64_t objectBytes,
+                                                   std::optional<std::chrono::seconds>& zoneOffset) {
   std::optional<UploadResumeState> resume;
-  if (auto stored = readResume(key)) {
+  auto stored = readResume(key);
+  // A record that cannot describe this object is damage, not a reason to touch the upload it
+  // names: it counts as absent and the fresh sink's first save replaces it.
+  if (stored && stored->contentDigest == contentDigest && stored->state.partSize == objectPartSize &&
+      !resumeStateFits(stored->state, key, objectPartSize, objectBytes))
+    stored.reset();
+  if (stored) {
+    // A bundle continues with the zone its first parts were written in; one whose file does not
+    // say which cannot be continued consistently.
     if (stored->contentDigest == contentDigest && stored->state.partSize == objectPartSize &&
-        stillInS3(stored->state)) {
+        stored->zoneOffset.has_value() == zoneOffset.has_value() && stillInS3(stored->state)) {
       resume = std::move(stored->state);
+      zoneOffset = stored->zoneOffset;
     } else {
       discardResume(key);
     }
@@ -173,8 +273,9 @@ std::unique_ptr<MultipartSink> UploadRun::makeSink(const std::string& key, const
 
   const std::int64_t doneAtStart = bytesDone;
   const std::int64_t total = bytesTotal;
-  auto save = [this, resumePath, contentDigest, key, doneAtStart, total](const UploadResumeState& state) {
-    writeFileAtomically(resumePath, encode(ResumeFile{contentDigest, state}));
+  auto save = [this, resumePath, contentDigest, key, doneAtStart, total,
+               zone = zoneOffset](const UploadResumeState& state) {
+    writeFileAtomically(resumePath, encode(ResumeFile{contentDigest, state, zone}));
     if (progress_) progress_({doneAtStart + state.uploadedBytes(), total, key});
     throwIfCancelled(stop_);
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ZephaltAWS/MultipartSink.h"
+#include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/ScanResult.h"
 
@@ -25,10 +27,14 @@ struct UploadProgress {
 };
 
 /// The resume state of one multipart upload and the digest of the content it was cut from.
-/// JSON: {"contentDigest": text, "state": {…}}.
+/// JSON: {"contentDigest": text, "state": {…}, "zoneOffset": seconds (bundles only)}.
 struct ResumeFile {
   std::string contentDigest;
   UploadResumeState state;
+  /// For a bundle: the time zone's offset from UTC that its zip dates are written with, fixed
+  /// when the bundle was started, so that a resume after a change of zone writes the rest of the
+  /// zip with the same dates as its first parts. Absent for single files.
+  std::optional<std::chrono::seconds> zoneOffset;
   bool operator==(const ResumeFile&) const = default;
 };
 
@@ -50,6 +56,25 @@ DoneFile readJson<DoneFile>(JsonReader& reader, DateForm form);
 
 /// The first 24 lower-case hex digits of SHA-256 of the key: the stem of its state files.
 std::string stateFileStem(std::string_view key);
+
+/// Whether `state` can be the record of a multipart upload of `key` that is `objectBytes` long and
+/// cut into parts of `partSize` bytes: it names an upload, and its parts are numbered 1, 2, 3, …
+/// in order, none beyond the object's part count, each `partSize` bytes long except the object's
+/// last part, which holds exactly the rest. A record that is not is damaged and never resumed.
+bool resumeStateFits(const UploadResumeState& state, std::string_view key, std::int64_t partSize,
+                     std::int64_t objectBytes);
+
+/// Whether `done` can be the record of `bundle` (as planned, before any file was left out) stored
+/// under `key`: an object of that key, live, exactly the size of a zip of its entries; entries
+/// only of the bundle's files, each once, in plan order, with the planned size and date, in that
+/// object at the offsets the zip layout gives them; skipped files only of the bundle and not
+/// stored; and every file of the bundle either stored or skipped. A done file that is not is
+/// damaged and never obeyed.
+bool doneFileFits(const DoneFile& done, const BundlePlan& bundle, std::string_view key);
+
+/// The same for a single file stored as the object `key`: exactly one entry, the planned file in
+/// that object, whose size the object has, and nothing skipped.
+bool doneFileFits(const DoneFile& done, const ScannedFile& file, std::string_view key);
 
 /// Whether `archiveID` can name a folder of its own: one path component, not empty, not "." or
 /// "..", without "/" or NUL. Ids that are not are refused before any state folder is touched.
@@ -82,16 +107,31 @@ class UploadRun {
   /// Writes a done file atomically, creating the folder. Throws the file system's error.
   void saveDone(const DoneFile& done) const;
 
-  /// The done file of a key, or none when it is missing or does not decode.
+  /// The done file of a key, or none when it is missing, not a regular file (a link, a pipe…) or
+  /// does not decode. Whether it fits the plan is for the caller to judge (`doneFileFits`).
   std::optional<DoneFile> readDone(std::string_view key) const;
 
-  /// A sink for the object's bytes, continuing the recorded upload when its resume file has the
-  /// same digest and part size and S3 still holds every recorded part; otherwise the old upload
-  /// is discarded and a fresh sink made. `objectPartSize` is the part size the object is cut
-  /// with (the uploader's, or larger for objects that would need more than 10,000 parts).
-  /// Throws errors of S3 (other than a missing upload) and of the file system.
+  /// A sink for the bytes of an object of `objectBytes` bytes, continuing the recorded upload
+  /// when its resume file has the same digest and part size and S3 still holds every recorded
+  /// part; otherwise the old upload is discarded and a fresh sink made. A resume file that is not
+  /// a regular file, does not decode or does not fit the object (`resumeStateFits`) counts as
+  /// absent: a fresh sink is made and its first save replaces the file. `objectPartSize` is the
+  /// part size the object is cut with (the uploader's, or larger for objects that would need more
+  /// than 10,000 parts). Throws errors of S3 (other than a missing upload) and of the file system.
   std::unique_ptr<MultipartSink> makeSink(const std::string& key, const std::string& contentDigest,
-                                          std::int64_t objectPartSize);
+                                          std::int64_t objectPartSize, std::int64_t objectBytes);
+
+  /// A bundle's sink and the zone offset its zip dates must be written with.
+  struct BundleSink {
+    std::unique_ptr<MultipartSink> sink;
+    std::chrono::seconds zoneOffset;
+  };
+
+  /// `makeSink` for a bundle: a continued upload keeps the zone offset its resume file recorded
+  /// (a resume file without one does not fit and is discarded); a fresh one takes `zoneOffset`.
+  /// Every save of the resume file records the offset returned.
+  BundleSink makeBundleSink(const std::string& key, const std::string& contentDigest, std::int64_t objectPartSize,
+                            std::int64_t objectBytes, std::chrono::seconds zoneOffset);
 
   /// Aborts the key's recorded upload and deletes its resume file. Never fails.
   void discardResume(const std::string& key) noexcept;
@@ -113,6 +153,9 @@ class UploadRun {
 
  private:
   std::optional<ResumeFile> readResume(std::string_view key) const;
+  std::unique_ptr<MultipartSink> makeSink(const std::string& key, const std::string& contentDigest,
+                                          std::int64_t objectPartSize, std::int64_t objectBytes,
+                                          std::optional<std::chrono::seconds>& zoneOffset);
 
   MultipartUploadService& s3_;
   std::filesystem::path stateDirectory_;

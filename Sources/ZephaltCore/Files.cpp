@@ -5,12 +5,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <linux/fs.h>
 #include <system_error>
 #include <utility>
 
-#include "ZephaltCore/PosixFile.h"
 #include "ZephaltCore/UUID.h"
 
 namespace zephalt {
@@ -56,13 +56,17 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes) {
 std::string readFileContents(const fs::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throwErrno("cannot open " + path.string());
+  return readAll(fd.get(), "cannot read " + path.string());
+}
+
+std::string readAll(int fd, const std::string& what) {
   std::string content;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throwErrno("cannot read " + path.string());
+      throwErrno(what);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
@@ -71,17 +75,57 @@ std::string readFileContents(const fs::path& path) {
 }
 
 MoveOutcome moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+  return moveWithoutReplacingAt(AT_FDCWD, from.string(), AT_FDCWD, to.string());
+}
+
+MoveOutcome moveWithoutReplacingAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (::syscall(SYS_renameat2, fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
     return MoveOutcome::moved;
   if (errno == EEXIST) return MoveOutcome::targetExists;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwErrno("cannot move " + from.string());
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwErrno("cannot move " + from);
   // The file system has no RENAME_NOREPLACE: link fails when the target exists, which is the check.
-  if (::link(from.c_str(), to.c_str()) != 0) {
+  // Flags 0: a link at `from` is moved as the link, never followed.
+  if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
     if (errno == EEXIST) return MoveOutcome::targetExists;
-    throwErrno("cannot move " + from.string());
+    throwErrno("cannot move " + from);
   }
-  ::unlink(from.c_str());
+  ::unlinkat(fromFolder, from.c_str(), 0);
   return MoveOutcome::moved;
+}
+
+FileDescriptor openFolderBeneath(int base, std::string_view relative, bool create) {
+  FileDescriptor current(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!current.isOpen()) throwErrno("cannot open the folder");
+  if (relative.empty()) return current;
+  if (!joinRelativePath({}, relative)) throw std::invalid_argument("not a relative path: " + std::string(relative));
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const auto end = std::min(relative.find('/', start), relative.size());
+    const std::string component(relative.substr(start, end - start));
+    const std::string walked(relative.substr(0, end));
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(current.get(), component.c_str(), flags);
+    if (next < 0 && errno == ENOENT && create) {
+      // EEXIST: someone made it meanwhile; the open below judges what it is.
+      if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+        throwErrno("cannot create " + walked);
+      next = ::openat(current.get(), component.c_str(), flags);
+    }
+    if (next < 0) {
+      // With O_DIRECTORY a link gives ENOTDIR (or ELOOP): look at the name itself to tell a link
+      // from a file in the way.
+      const int error = errno;
+      struct stat status {};
+      if ((error == ENOTDIR || error == ELOOP) &&
+          ::fstatat(current.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        throw LinkInPathError(walked);
+      errno = error;
+      throwErrno("cannot open " + walked);
+    }
+    current = FileDescriptor(next);
+    start = end + 1;
+  }
+  return current;
 }
 
 std::optional<fs::path> joinRelativePath(const fs::path& base, std::string_view relative) {

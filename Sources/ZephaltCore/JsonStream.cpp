@@ -200,6 +200,21 @@ void JsonWriter::number(double value) {
   out_.append(shortestDoubleText(value));
 }
 
+void JsonWriter::numberText(std::string_view token) {
+  // The reader's grammar check decides what a number is, so both sides agree.
+  JsonReader check(token);
+  try {
+    if (token.empty() || (token.front() != '-' && !isDigit(token.front())) || !isDigit(token.back()))
+      throw std::exception();
+    check.readNumberText("number");
+    check.expectEnd();
+  } catch (const std::exception&) {
+    throw std::invalid_argument("not a JSON number: " + std::string(token));
+  }
+  beforeValue();
+  out_.append(token);
+}
+
 void JsonWriter::boolean(bool value) {
   beforeValue();
   out_.append(value ? "true" : "false");
@@ -444,6 +459,13 @@ double JsonReader::readDouble(std::string_view what) {
   const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
   if (result.ec == std::errc::result_out_of_range) throw JsonShapeError(std::string(what), "number out of range");
   return value;
+}
+
+std::string_view JsonReader::readNumberText(std::string_view what) {
+  const char ch = peekNonSpace();
+  if (at_ >= text_.size() || (ch != '-' && !isDigit(ch))) wrongType(what, "a number");
+  bool integral = false;
+  return parseNumber(integral);
 }
 
 bool JsonReader::readBool(std::string_view what) {

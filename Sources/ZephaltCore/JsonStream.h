@@ -55,6 +55,9 @@ class JsonWriter {
   void unsignedInteger(std::uint64_t value);
   /// A finite double in shortest round-trip form; throws std::invalid_argument for NaN or infinity.
   void number(double value);
+  /// A number written exactly as `token` (for decimals that must keep every digit, such as
+  /// "0.1" or "12.50"); throws std::invalid_argument unless `token` is a JSON number.
+  void numberText(std::string_view token);
   void boolean(bool value);
   void null();
 
@@ -121,6 +124,9 @@ class JsonReader {
   int readInt32(std::string_view what);
   std::uint32_t readUInt32(std::string_view what);
   double readDouble(std::string_view what);
+  /// The next number exactly as written ("12.50", "1e-3"), for values that a double cannot hold
+  /// exactly (decimals). The view is valid as long as the text.
+  std::string_view readNumberText(std::string_view what);
   bool readBool(std::string_view what);
 
   /// Consumes a `null` when one comes next and says whether it did.

@@ -82,9 +82,9 @@ class RequiredKeys {
 /// One member of a record's JSON form: its key and the record's field that holds its value. A
 /// record whose form is a flat object states it once as a tuple of members in key order, which
 /// `writeJsonMembers` and `readJsonMembers` both follow, so the two directions cannot drift apart.
-/// The field's type says how the value is written and read: strings, integers and booleans as
-/// such, dates in the file's `DateForm`, enumerations as their `toString` text, lists as arrays,
-/// other records by their own `writeJson` and `readJson`.
+/// The field's type says how the value is written and read: strings, integers, doubles and
+/// booleans as such, dates in the file's `DateForm`, enumerations as their `toString` text, lists
+/// (of any of these) as arrays, other records by their own `writeJson` and `readJson`.
 template <typename Record, typename Value>
 struct JsonMember {
   std::string_view key;
@@ -131,11 +131,17 @@ void writeJsonValue(JsonWriter& writer, const Value& value, DateForm form) {
     writer.unsignedInteger(value);
   else if constexpr (std::is_same_v<Value, int> || std::is_same_v<Value, std::int64_t>)
     writer.integer(value);
+  else if constexpr (std::is_same_v<Value, double>)
+    writer.number(value);
   else if constexpr (std::is_same_v<Value, Date>)
     writeDate(writer, value, form);
   else if constexpr (std::is_enum_v<Value>)
     writer.string(toString(value));
-  else
+  else if constexpr (IsList<Value>::value) {
+    writer.beginArray();
+    for (const auto& item : value) writeJsonValue(writer, item, form);
+    writer.endArray();
+  } else
     writeJson(writer, value, form);
 }
 
@@ -151,17 +157,20 @@ Value readJsonValue(JsonReader& reader, std::string_view key, DateForm form) {
     return reader.readInt32(key);
   else if constexpr (std::is_same_v<Value, std::int64_t>)
     return reader.readInt64(key);
+  else if constexpr (std::is_same_v<Value, double>)
+    return reader.readDouble(key);
   else if constexpr (std::is_same_v<Value, Date>)
     return readDate(reader, key, form);
-  else if constexpr (IsList<Value>::value)
-    return readJsonArray<typename Value::value_type>(reader, key, form);
-  else
+  else if constexpr (IsList<Value>::value) {
+    Value items;
+    reader.readArray(key, [&] { items.push_back(readJsonValue<typename Value::value_type>(reader, key, form)); });
+    return items;
+  } else
     return readJson<Value>(reader, form);
 }
 
 template <typename Record, typename Value>
-void writeJsonMember(JsonWriter& writer, const JsonMember<Record, Value>& member, const Record& record,
-                     DateForm form) {
+void writeJsonMember(JsonWriter& writer, const JsonMember<Record, Value>& member, const Record& record, DateForm form) {
   const auto& value = record.*member.field;
   if constexpr (IsOptional<Value>::value) {
     if (!value) return;
@@ -191,8 +200,8 @@ void readJsonMember(JsonReader& reader, const JsonMember<Record, Value>& member,
 
 /// Reads the member whose key is `key` and marks it in `found`; false when no member has that key.
 template <typename Record, typename Members, std::size_t... I>
-bool readKnownMember(JsonReader& reader, std::string_view key, const Members& members, Record& record,
-                     DateForm form, std::uint32_t& found, std::index_sequence<I...>) {
+bool readKnownMember(JsonReader& reader, std::string_view key, const Members& members, Record& record, DateForm form,
+                     std::uint32_t& found, std::index_sequence<I...>) {
   const auto readIfKey = [&](const auto& member, std::size_t index) {
     if (key != member.key) return false;
     readJsonMember(reader, member, record, form);

@@ -187,8 +187,8 @@ ReadOutcome readScannedFile(const ScannedFile& file, const fs::path& root, FileB
 /// The state of one bundle being written.
 class BundleWriter {
  public:
-  BundleWriter(const BundlePlan& bundle, const fs::path& root, ByteSink& sink, bool stopOnSkip)
-      : root_(root), sink_(sink), stopOnSkip_(stopOnSkip), calendar_(TimeZone::local()) {
+  BundleWriter(const BundlePlan& bundle, const fs::path& root, ByteSink& sink, bool stopOnSkip, TimeZone zone)
+      : root_(root), sink_(sink), stopOnSkip_(stopOnSkip), calendar_(zone) {
     // The directory's final size is known from the plan; reserving it keeps the memory to exactly
     // that instead of up to twice as much from growing by doubling.
     std::size_t directoryBytes = ZipLayout::endRecordBytes;
@@ -253,7 +253,12 @@ class BundleWriter {
 
 BundleWriteResult writeBundle(const BundlePlan& bundle, const fs::path& root, ByteSink& sink, bool stopOnSkip,
                               std::stop_token stop) {
-  BundleWriter writer(bundle, root, sink, stopOnSkip);
+  return writeBundle(bundle, root, sink, stopOnSkip, TimeZone::local(), std::move(stop));
+}
+
+BundleWriteResult writeBundle(const BundlePlan& bundle, const fs::path& root, ByteSink& sink, bool stopOnSkip,
+                              TimeZone zone, std::stop_token stop) {
+  BundleWriter writer(bundle, root, sink, stopOnSkip, zone);
   for (const ScannedFile& file : bundle.files) {
     throwIfCancelled(stop);
     writer.add(file);

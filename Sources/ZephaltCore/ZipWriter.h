@@ -106,6 +106,12 @@ struct DataSink final : ByteSink {
 BundleWriteResult writeBundle(const BundlePlan& bundle, const std::filesystem::path& root, ByteSink& sink,
                               bool stopOnSkip, std::stop_token stop = {});
 
+/// The same with the DOS times in `zone` instead of the local time zone. The uploader writes a
+/// bundle in one fixed offset kept with its resume state, so a bundle continued after a change of
+/// zone still has one date per entry in its local headers and its central directory.
+BundleWriteResult writeBundle(const BundlePlan& bundle, const std::filesystem::path& root, ByteSink& sink,
+                              bool stopOnSkip, TimeZone zone, std::stop_token stop = {});
+
 /// The same, always skipping files that vanished or cannot be read.
 BundleWriteResult writeBundle(const BundlePlan& bundle, const std::filesystem::path& root, ByteSink& sink);
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include "Support/AWS/AWSPeer.h"
+#include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 #include "ZephaltAWS/AWSError.h"
 #include "ZephaltAWS/AWSHTTP.h"
@@ -12,6 +17,7 @@
 #include "ZephaltCore/Encoding.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltCore/JsonStream.h"
 
 namespace zephalt {
 namespace {
@@ -89,6 +95,47 @@ class ArchiveUploaderTest : public test::PeerTestSuite<AWSPeer> {
       }
       EXPECT_EQ(stored, original);
     }
+  }
+
+  void rescan(std::int64_t maxBundleBytes = 2'000) {
+    scan_ = scanFolder(source_);
+    plan_ = planArchive(scan_.files, PlanMode::smartBundling, 10'000, maxBundleBytes, 1000);
+  }
+
+  // An upload that stops for good at the third part of the big file, after every bundle is done.
+  void uploadUntilThirdPartOfBigFile(const std::string& id) {
+    peer_->script(nlohmann::json{{"match",
+                                  {{"method", "PUT"},
+                                   {"pathPrefix", "/archive/archives/" + id + "/files/big/one.bin"},
+                                   {"query", "partNumber=3"}}},
+                                 {"status", 403},
+                                 {"code", "AccessDenied"}});
+    EXPECT_THROW(upload(id), AWSError);
+    peer_->clearScript();
+  }
+
+  // The archive's uploads still open in the bucket.
+  int openUploads(const std::string& id) {
+    int count = 0;
+    for (const auto& upload : peer_->uploads())
+      if (upload["key"].get<std::string>().starts_with("archives/" + id + "/")) ++count;
+    return count;
+  }
+
+  fs::path resumeFile(const std::string& id, const std::string& key) { return uploader().stateFile(id, key); }
+  fs::path doneFile(const std::string& id, const std::string& key) { return uploader().doneFile(id, key); }
+
+  template <typename Record>
+  static Record readRecord(const fs::path& path) {
+    const std::string text = readFileContents(path);
+    JsonReader reader(text);
+    return readJson<Record>(reader, DateForm::secondsSince2001);
+  }
+  template <typename Record>
+  static void writeRecord(const fs::path& path, const Record& record) {
+    JsonWriter writer(JsonWriter::Style::compact);
+    writeJson(writer, record, DateForm::secondsSince2001);
+    writeFileAtomically(path, writer.text());
   }
 
   TemporaryFolder folder_;
@@ -206,6 +253,166 @@ TEST_F(ArchiveUploaderTest, VanishedFilesAreSkippedOnce) {
   ASSERT_EQ(record.skipped.size(), 1u);
   EXPECT_EQ(record.skipped[0], (SkippedFile{"small/f5.txt", SkipReason::vanished}));
   EXPECT_EQ(record.files.size(), scan_.files.size() - 1);
+}
+
+TEST_F(ArchiveUploaderTest, RepliesLostAfterS3ActedEndInOneStoredObject) {
+  writeTextFile(source_ / "mid.bin", pattern(20'000, 'm'));  // above the bundle cutoff: one PUT
+  rescan();
+  const struct {
+    const char* name;
+    const char* id;
+    const char* method;
+    const char* object;
+    const char* query;
+    const char* retryCode;
+  } cases[] = {
+      {"a completed multipart upload", "lost1", "POST", "big/one.bin", "uploadId=", "NoSuchUpload"},
+      {"a single PUT", "lost2", "PUT", "mid.bin", "", "PreconditionFailed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer_->clearRequests();
+    const std::string path = "/archive/archives/" + std::string(c.id) + "/files/" + c.object;
+    peer_->script(
+        nlohmann::json{{"match", {{"method", c.method}, {"path", path}, {"query", c.query}}}, {"fault", "drop"}});
+    const auto record = upload(c.id);
+    EXPECT_EQ(peer_->remainingScript().size(), 0u);
+    EXPECT_EQ(record.files.size(), scan_.files.size());
+    expectEveryFileRestorable(record);
+    EXPECT_EQ(openUploads(c.id), 0);
+    // The lost reply was retried into the store's answer for an object that is already there.
+    std::vector<int> statuses;
+    for (const auto& request : peer_->requests())
+      if (request.method == c.method && request.url.starts_with(path) && request.url.find(c.query) != std::string::npos)
+        statuses.push_back(request.status);
+    EXPECT_EQ(statuses, (std::vector<int>{0, std::string(c.retryCode) == "NoSuchUpload" ? 404 : 412}));
+  }
+}
+
+// Each case damages the state an interrupted upload left and calls again: the damage is never
+// obeyed, and the upload ends with every file stored and listed.
+TEST_F(ArchiveUploaderTest, DamagedStateIsDiscardedAndTheUploadEndsComplete) {
+  const auto bigKey = [](const std::string& id) { return "archives/" + id + "/files/big/one.bin"; };
+  const auto bundleKey = [](const std::string& id, int index) { return bundleObjectKey(id, index); };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& id)> damage;
+  } cases[] = {
+      {"a resume file listing a part twice",
+       [&](const std::string& id) {
+         auto file = readRecord<ResumeFile>(resumeFile(id, bigKey(id)));
+         file.state.parts.push_back(file.state.parts.back());
+         writeRecord(resumeFile(id, bigKey(id)), file);
+       }},
+      {"a resume file with its parts out of order",
+       [&](const std::string& id) {
+         auto file = readRecord<ResumeFile>(resumeFile(id, bigKey(id)));
+         std::swap(file.state.parts[0], file.state.parts[1]);
+         writeRecord(resumeFile(id, bigKey(id)), file);
+       }},
+      {"a resume file replaced by a named pipe",
+       [&](const std::string& id) {
+         fs::remove(resumeFile(id, bigKey(id)));
+         ASSERT_EQ(::mkfifo(resumeFile(id, bigKey(id)).c_str(), 0600), 0);
+       }},
+      {"a done file whose object is gone from the bucket",
+       [&](const std::string& id) {
+         ASSERT_TRUE(fs::exists(doneFile(id, bundleKey(id, 1))));
+         uploader().s3.deleteObject(bundleKey(id, 1), {});
+       }},
+      {"a done file recording another size",
+       [&](const std::string& id) {
+         auto file = readRecord<DoneFile>(doneFile(id, bundleKey(id, 1)));
+         file.object.bytes += 1;
+         writeRecord(doneFile(id, bundleKey(id, 1)), file);
+       }},
+      {"a done file missing one of its bundle's files",
+       [&](const std::string& id) {
+         auto file = readRecord<DoneFile>(doneFile(id, bundleKey(id, 2)));
+         file.files.pop_back();
+         writeRecord(doneFile(id, bundleKey(id, 2)), file);
+       }},
+      {"a done file holding another object's record",
+       [&](const std::string& id) {
+         fs::copy_file(doneFile(id, bundleKey(id, 1)), doneFile(id, bundleKey(id, 2)),
+                       fs::copy_options::overwrite_existing);
+       }},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "damaged" + std::to_string(++number);
+    uploadUntilThirdPartOfBigFile(id);
+    ASSERT_TRUE(fs::exists(resumeFile(id, bigKey(id))));
+    c.damage(id);
+
+    const auto record = upload(id);
+    EXPECT_EQ(record.files.size(), scan_.files.size());
+    EXPECT_TRUE(record.skipped.empty());
+    EXPECT_EQ(record.objects.size(), plan_.bundles.size() + plan_.individualFiles.size());
+    expectEveryFileRestorable(record);
+    EXPECT_EQ(CatalogCodec::decode(object("catalog/" + id + ".json")), record);
+    EXPECT_FALSE(fs::exists(state_ / id));
+  }
+}
+
+// The process's time zone for one scope; the C library reads TZ again at tzset.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    set(zone);
+  }
+  ~ScopedTimeZone() { set(old_ ? old_->c_str() : nullptr); }
+  void set(const char* zone) {
+    if (zone)
+      ::setenv("TZ", zone, 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(ArchiveUploaderTest, ABundleResumedInAnotherTimeZoneKeepsOneDatePerEntry) {
+  // One bundle of two parts, three files of 400 KB.
+  fs::remove_all(source_);
+  for (int i = 0; i < 3; ++i)
+    writeTextFile(source_ / ("photos/p" + std::to_string(i) + ".jpg"), pattern(400'000, 'p' + i));
+  scan_ = scanFolder(source_);
+  plan_ = planArchive(scan_.files, PlanMode::smartBundling, 1'000'000, 4'000'000, 1000);
+  ASSERT_EQ(plan_.bundles.size(), 1u);
+  const std::string key = bundleObjectKey("tz", 1);
+
+  ScopedTimeZone zone("UTC0");
+  peer_->script(nlohmann::json{{"match", {{"method", "PUT"}, {"path", "/archive/" + key}, {"query", "partNumber=2"}}},
+                               {"status", 403},
+                               {"code", "AccessDenied"}});
+  EXPECT_THROW(upload("tz"), AWSError);
+  zone.set("JST-9");
+  const auto record = upload("tz");
+  expectEveryFileRestorable(record);
+
+  const auto zip = folder_ / "bundle.zip";
+  writeTextFile(zip, object(key));
+  const auto report = test::runProcess(
+      {"python3", ZEPHALT_SOURCE_DIR "/Tests/ZephaltCoreTests/zip_report.py", zip.string(), source_.string()});
+  ASSERT_EQ(report.exitCode, 0) << report.standardError;
+  const auto json = nlohmann::json::parse(report.standardOutput);
+  EXPECT_TRUE(json["testzip"].is_null());
+  ASSERT_EQ(json["entries"].size(), 3u);
+  const Calendar started = Calendar::utc();  // the zone of the first try
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& entry = json["entries"][i];
+    SCOPED_TRACE(entry["name"].get<std::string>());
+    EXPECT_EQ(entry["localDateTime"], entry["dateTime"]);
+    const DateComponents c = started.components(plan_.bundles[0].files[i].modified);
+    EXPECT_EQ(entry["dateTime"], nlohmann::json::array({c.year, c.month, c.day, c.hour, c.minute, c.second / 2 * 2}));
+  }
+  const auto unzip = test::runProcess({"unzip", "-t", zip.string()});
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.standardOutput;
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "Support/BackgroundProcess.h"
 #include "Support/ChildProcess.h"
-#include "Support/TemporaryFolder.h"
+#include "Support/PrivateBus.h"
 #include "ZephaltAWS/Keychain.h"
 #include "ZephaltCore/UUID.h"
 
@@ -98,24 +97,8 @@ TEST(KeychainWithoutSecretService, NoSessionBusIsAKeychainError) {
 }
 
 TEST(KeychainWithoutSecretService, BusWithoutSecretServiceIsAKeychainError) {
-  // A private session bus that knows no services and can start none.
-  test::TemporaryFolder folder;
-  test::writeTextFile(folder / "bus.conf",
-                      R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=)" + folder.path().string() +
-                          R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-)");
-  test::BackgroundProcess bus(
-      {"dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork", "--print-address=1"});
-  const auto output = readOnBus(bus.readLine());
+  test::PrivateBus bus;
+  const auto output = readOnBus(bus.address());
   EXPECT_THAT(output, testing::HasSubstr("KeychainError status"));
   EXPECT_THAT(output, testing::HasSubstr("org.freedesktop.secrets"));
 }

@@ -132,6 +132,39 @@ TEST_F(RestoreDownloadTest, LinksInTheTargetAreNeverWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(target / "b.txt"));
 }
 
+TEST_F(RestoreDownloadTest, ALinkOnThePathRefusesThatPathAndWritesNothingOutside) {
+  test::TemporaryFolder outside;
+  writeTextFile(outside / "keep.txt", "outside");
+  fs::create_directory_symlink(outside.path(), target / "to-folder");
+  fs::create_symlink(outside / "keep.txt", target / "to-file");
+  fs::create_symlink(outside / "nowhere", target / "broken");
+  fs::create_directories(target / "real");
+  fs::create_directory_symlink(outside.path(), target / "real/last");
+  const struct {
+    const char* path;
+    bool bundled;
+  } cases[] = {
+      {"to-folder/x.txt", false}, {"to-folder/deeper/x.txt", false}, {"to-file/x.txt", false},
+      {"broken/x.txt", false},    {"real/last/x.txt", false},        {"to-folder/entry.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.bundled)
+      record.files.push_back({c.path, 1, {}, StoredLocation::bundle("b.zip", 10, 1, crc32(std::string("e")))});
+    else
+      addObjectFile(c.path, "x");
+    EXPECT_EQ(failureOf<RestoreError>(c.path), RestoreError::unsafePath(c.path));
+  }
+  EXPECT_THAT(namesIn(outside.path()), ElementsAre("keep.txt"));
+  EXPECT_EQ(readFileContents(outside / "keep.txt"), "outside");
+  EXPECT_TRUE(edge.peer().requests().empty());
+  EXPECT_THAT(namesIn(target / "real"), ElementsAre("last"));
+  // Other paths of the same record still come back.
+  addObjectFile("real/fine.txt", "fine");
+  EXPECT_EQ(download("real/fine.txt"), target / "real/fine.txt");
+  EXPECT_EQ(readFileContents(target / "real/fine.txt"), "fine");
+}
+
 TEST_F(RestoreDownloadTest, UnsafeOrUnknownPathsTouchNothing) {
   for (const char* path : {"../x", "/x", "a//b", "a/./b", "a/", ""}) {
     record.files.push_back({path, 1, {}, StoredLocation::object("k")});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ScriptedMultipart.h"
 #include "Support/TemporaryFolder.h"
@@ -77,7 +78,7 @@ TEST(UploadState, ResumesOnlyWhatStillFits) {
     SCOPED_TRACE(c.name);
     Fixture f;
     {
-      auto sink = f.run.makeSink(key, "d1", P);
+      auto sink = f.run.makeSink(key, "d1", P, 3 * P);
       sink->write(bytes(2 * P + 1));  // two parts stored, the record on disk
     }
     ASSERT_TRUE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", key)));
@@ -85,11 +86,155 @@ TEST(UploadState, ResumesOnlyWhatStillFits) {
     if (c.partMissing) f.s3.parts.erase(2);
     f.s3.calls.clear();
 
-    auto sink = f.run.makeSink(key, c.digest, c.partSize);
+    auto sink = f.run.makeSink(key, c.digest, c.partSize, 3 * P);
     EXPECT_EQ(sink->resumeOffset(), c.resumes ? 2 * P : 0);
     const bool aborted = std::find(f.s3.calls.begin(), f.s3.calls.end(), "abort upload-1") != f.s3.calls.end();
     EXPECT_EQ(aborted, !c.resumes);
   }
+}
+
+TEST(UploadState, AResumeRecordMustFitItsObject) {
+  const auto part = [](int number, std::int64_t size) {
+    return UploadedPart{number, "e" + std::to_string(number), size};
+  };
+  const struct {
+    const char* name;
+    UploadResumeState state;
+    std::int64_t objectBytes;
+    bool fits;
+  } cases[] = {
+      {"two of three parts", {key, "u", P, {part(1, P), part(2, P)}}, 2 * P + 3, true},
+      {"every part, the last one short", {key, "u", P, {part(1, P), part(2, P), part(3, 3)}}, 2 * P + 3, true},
+      {"no part yet", {key, "u", P, {}}, 2 * P + 3, true},
+      {"an empty object's one part", {key, "u", P, {part(1, 0)}}, 0, true},
+      {"a part listed twice", {key, "u", P, {part(1, P), part(1, P)}}, 3 * P, false},
+      {"parts out of order", {key, "u", P, {part(2, P), part(1, P)}}, 3 * P, false},
+      {"a gap", {key, "u", P, {part(1, P), part(3, P)}}, 3 * P, false},
+      {"more parts than the object has", {key, "u", P, {part(1, P), part(2, P), part(3, 1)}}, 2 * P, false},
+      {"a short part before the last", {key, "u", P, {part(1, P - 1)}}, 3 * P, false},
+      {"a last part of the wrong size", {key, "u", P, {part(1, P), part(2, 2)}}, P + 3, false},
+      {"another key", {"other", "u", P, {part(1, P)}}, 3 * P, false},
+      {"no upload id", {key, "", P, {part(1, P)}}, 3 * P, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resumeStateFits(c.state, key, P, c.objectBytes), c.fits) << c.name;
+}
+
+TEST(UploadState, DamagedResumeFilesCountAsAbsent) {
+  const auto resumePath = [](const Fixture& f) { return UploadRun::stateFile(f.folder.path(), "archive-1", key); };
+  const auto plant = [&](Fixture& f, const ResumeFile& file) {
+    JsonWriter writer(JsonWriter::Style::compact);
+    writeJson(writer, file, DateForm::secondsSince2001);
+    fs::create_directories(resumePath(f).parent_path());
+    writeTextFile(resumePath(f), writer.text());
+  };
+  {
+    SCOPED_TRACE("a part listed twice");
+    Fixture f;
+    f.s3.parts[1] = bytes(P);
+    plant(f, {"d", {key, "upload-1", P, {{1, "etag-upload-1-1", P}, {1, "etag-upload-1-1", P}}}, std::nullopt});
+    auto sink = f.run.makeSink(key, "d", P, 3 * P);
+    EXPECT_EQ(sink->resumeOffset(), 0);
+    EXPECT_TRUE(f.s3.calls.empty());  // neither listed nor aborted: the record is not trusted at all
+    sink->write(bytes(3 * P));
+    sink->finish();
+    EXPECT_EQ(f.s3.completed.size(), 3u);
+    EXPECT_EQ(f.s3.completed[1].number, 2);
+  }
+  {
+    SCOPED_TRACE("a named pipe in the file's place");
+    Fixture f;
+    fs::create_directories(resumePath(f).parent_path());
+    ASSERT_EQ(::mkfifo(resumePath(f).c_str(), 0600), 0);
+    auto sink = f.run.makeSink(key, "d", P, 3 * P);  // would block in open if the pipe were opened
+    EXPECT_EQ(sink->resumeOffset(), 0);
+    sink->write(bytes(P));
+    EXPECT_TRUE(fs::is_regular_file(resumePath(f)));
+  }
+  {
+    SCOPED_TRACE("a link to a fitting record elsewhere");
+    Fixture f;
+    TemporaryFolder elsewhere;
+    f.s3.parts[1] = bytes(P);
+    JsonWriter writer(JsonWriter::Style::compact);
+    writeJson(writer, ResumeFile{"d", {key, "upload-1", P, {{1, "etag-upload-1-1", P}}}, std::nullopt},
+              DateForm::secondsSince2001);
+    writeTextFile(elsewhere / "record.json", writer.text());
+    fs::create_directories(resumePath(f).parent_path());
+    fs::create_symlink(elsewhere / "record.json", resumePath(f));
+    EXPECT_EQ(f.run.makeSink(key, "d", P, 3 * P)->resumeOffset(), 0);
+  }
+}
+
+TEST(UploadState, ABundleKeepsTheZoneOffsetItWasStartedWith) {
+  using std::chrono::hours;
+  Fixture f;
+  {
+    auto started = f.run.makeBundleSink(key, "d", P, 3 * P, hours{2});
+    EXPECT_EQ(started.zoneOffset, hours{2});
+    started.sink->write(bytes(P));
+  }
+  const auto continued = f.run.makeBundleSink(key, "d", P, 3 * P, hours{-5});
+  EXPECT_EQ(continued.sink->resumeOffset(), P);
+  EXPECT_EQ(continued.zoneOffset, hours{2});
+  const std::string saved = readFileContents(UploadRun::stateFile(f.folder.path(), "archive-1", key));
+  JsonReader reader(saved);
+  EXPECT_EQ(readJson<ResumeFile>(reader, DateForm::secondsSince2001).zoneOffset, hours{2});
+
+  // A record that does not say which zone its parts were written in cannot be continued.
+  { f.run.makeSink("plain", "d", P, 3 * P)->write(bytes(P)); }
+  f.s3.calls.clear();
+  const auto fresh = f.run.makeBundleSink("plain", "d", P, 3 * P, hours{-5});
+  EXPECT_EQ(fresh.sink->resumeOffset(), 0);
+  EXPECT_EQ(fresh.zoneOffset, hours{-5});
+  EXPECT_NE(std::find(f.s3.calls.begin(), f.s3.calls.end(), "abort upload-1"), f.s3.calls.end());
+}
+
+TEST(UploadState, DoneFilesMustFitThePlan) {
+  const Date when = Calendar::utc().date({2024, 1, 2, 3, 4, 5, 6000});
+  const BundlePlan bundle{1, {{"a.txt", 3, when, false}, {"bb.txt", 5, when, false}, {"c.txt", 7, when, false}}, 15};
+  // The zip of a.txt and c.txt (b was left out): local headers of 30 bytes plus the name before each.
+  const auto entry = [&](const std::string& path, std::int64_t size, std::int64_t offset) {
+    return CatalogFile{path, size, when, StoredLocation::bundle(key, offset, size, 0)};
+  };
+  const DoneFile good{{key, 3 + 7 + 2 * 76 + 2 * (5 + 5) + 22, when, false, std::nullopt},
+                      {entry("a.txt", 3, 35), entry("c.txt", 7, 35 + 3 + 35)},
+                      {{"bb.txt", SkipReason::vanished}}};
+  EXPECT_TRUE(doneFileFits(good, bundle, key));
+
+  const auto changed = [&](auto change) {
+    DoneFile done = good;
+    change(done);
+    return done;
+  };
+  const struct {
+    const char* name;
+    DoneFile done;
+  } bad[] = {
+      {"another object's record", changed([](DoneFile& d) { d.object.key = "other"; })},
+      {"a file neither stored nor skipped", changed([](DoneFile& d) { d.skipped.clear(); })},
+      {"a file that is not the bundle's", changed([](DoneFile& d) { d.skipped[0].relativePath = "x.txt"; })},
+      {"a file stored and skipped", changed([&](DoneFile& d) {
+         d.skipped.push_back({"a.txt", SkipReason::vanished});
+       })},
+      {"a file listed twice", changed([&](DoneFile& d) { d.files.push_back(d.files.back()); })},
+      {"entries out of plan order", changed([](DoneFile& d) { std::swap(d.files[0], d.files[1]); })},
+      {"an offset off by one",
+       changed([](DoneFile& d) { std::get<BundleLocation>(d.files[1].location.value).dataOffset += 1; })},
+      {"another size", changed([](DoneFile& d) { d.files[0].size = 4; })},
+      {"an object of another size", changed([](DoneFile& d) { d.object.bytes -= 1; })},
+      {"in another object", changed([](DoneFile& d) { d.files[0].location = StoredLocation::object(key); })},
+      {"another date", changed([](DoneFile& d) { d.files[0].modified += std::chrono::milliseconds{1}; })},
+      {"no file at all", changed([](DoneFile& d) { d.files.clear(); })},
+  };
+  for (const auto& c : bad) EXPECT_FALSE(doneFileFits(c.done, bundle, key)) << c.name;
+
+  const ScannedFile single{"big.bin", 100, when, false};
+  const DoneFile stored{
+      {key, 100, when, false, std::nullopt}, {{"big.bin", 100, when, StoredLocation::object(key)}}, {}};
+  EXPECT_TRUE(doneFileFits(stored, single, key));
+  EXPECT_FALSE(doneFileFits(stored, ScannedFile{"big.bin", 101, when, false}, key));
+  EXPECT_FALSE(doneFileFits(stored, single, "other"));
+  EXPECT_FALSE(doneFileFits(DoneFile{stored.object, {}, {}}, single, key));
 }
 
 TEST(UploadState, QuotedAndUnquotedETagsMatch) {
@@ -105,11 +250,11 @@ TEST(UploadState, QuotedAndUnquotedETagsMatch) {
 
 TEST(UploadState, ResumedProgressCountsStoredParts) {
   Fixture f;
-  { f.run.makeSink(key, "d", P)->write(bytes(3 * P)); }
+  { f.run.makeSink(key, "d", P, 4 * P)->write(bytes(3 * P)); }
   f.reports.clear();
   f.run.bytesDone = 100;
   f.run.bytesTotal = 1000;
-  auto sink = f.run.makeSink(key, "d", P);
+  auto sink = f.run.makeSink(key, "d", P, 4 * P);
   sink->write(bytes(4 * P));
   ASSERT_FALSE(f.reports.empty());
   EXPECT_EQ(f.reports.front(), (UploadProgress{100 + 4 * P, 1000, key}));
@@ -119,8 +264,9 @@ TEST(UploadState, SaveCallbackStopsAfterRecordingWhenCancelled) {
   TemporaryFolder folder;
   ScriptedMultipart s3;
   std::stop_source stop;
-  UploadRun run(s3, folder.path(), "a", P, [&](const UploadProgress&) { stop.request_stop(); }, stop.get_token());
-  auto sink = run.makeSink(key, "d", P);
+  UploadRun run(
+      s3, folder.path(), "a", P, [&](const UploadProgress&) { stop.request_stop(); }, stop.get_token());
+  auto sink = run.makeSink(key, "d", P, 2 * P);
   EXPECT_THROW(sink->write(bytes(2 * P)), OperationCancelled);
   const std::string saved = readFileContents(UploadRun::stateFile(folder.path(), "a", key));
   JsonReader reader(saved);
@@ -135,6 +281,8 @@ TEST(UploadState, DoneFilesRoundTripAndFinishedCleansUp) {
                       {{"gone.txt", SkipReason::vanished}}};
   f.run.saveDone(done);
   EXPECT_EQ(f.run.readDone(key), done);
+  ASSERT_EQ(::mkfifo(UploadRun::doneFile(f.folder.path(), "archive-1", "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(f.run.readDone("pipe"));
   EXPECT_FALSE(f.run.readDone("other"));
   writeTextFile(UploadRun::doneFile(f.folder.path(), "archive-1", "broken"), "{\"object\":");
   EXPECT_FALSE(f.run.readDone("broken"));

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "Support/TemporaryFolder.h"
@@ -32,6 +33,36 @@ TEST(Files, MoveNeverReplacesAnExistingFile) {
   EXPECT_EQ(readFileContents(folder / "free"), "new");
   EXPECT_FALSE(fs::exists(folder / "new"));
   EXPECT_THROW(moveWithoutReplacing(folder / "gone", folder / "other"), std::system_error);
+}
+
+TEST(Files, FoldersBeneathAHandleAreWalkedWithoutFollowingLinks) {
+  TemporaryFolder folder, outside;
+  fs::create_directory_symlink(outside.path(), folder / "link");
+  writeTextFile(folder / "file", "a file");
+  FileDescriptor base(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(base.isOpen());
+
+  const FileDescriptor made = openFolderBeneath(base.get(), "a/b c/d", true);
+  EXPECT_TRUE(fs::is_directory(folder / "a/b c/d"));
+  // The handle is the folder made: a move into it lands there.
+  writeTextFile(folder / "new", "new");
+  EXPECT_EQ(moveWithoutReplacingAt(base.get(), "new", made.get(), "moved"), MoveOutcome::moved);
+  EXPECT_EQ(readFileContents(folder / "a/b c/d/moved"), "new");
+  writeTextFile(folder / "again", "again");
+  EXPECT_EQ(moveWithoutReplacingAt(base.get(), "again", made.get(), "moved"), MoveOutcome::targetExists);
+  EXPECT_EQ(readFileContents(folder / "a/b c/d/moved"), "new");
+
+  try {
+    openFolderBeneath(base.get(), "link/inside", true);
+    FAIL() << "a link was followed";
+  } catch (const LinkInPathError& error) {
+    EXPECT_EQ(error.path(), "link");
+  }
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_THROW(openFolderBeneath(base.get(), "file/x", true), std::system_error);
+  EXPECT_THROW(openFolderBeneath(base.get(), "missing", false), std::system_error);
+  EXPECT_THROW(openFolderBeneath(base.get(), "../x", true), std::invalid_argument);
+  EXPECT_TRUE(openFolderBeneath(base.get(), "", false).isOpen());
 }
 
 TEST(Files, JoinRefusesPathsThatLeaveTheBase) {

@@ -38,6 +38,25 @@ TEST(JsonWriter, PrettyLayout) {
   EXPECT_EQ(writer.text(), "{\n  \"a\" : [\n    1,\n    []\n  ],\n  \"b\" : \"x\"\n}");
 }
 
+TEST(JsonWriter, NumberTextKeepsEveryDigitAndRefusesWhatIsNoNumber) {
+  JsonWriter writer(JsonWriter::Style::compact);
+  writer.beginArray();
+  for (const auto* token : {"0.1", "12.50", "-5", "1e-3", "123456789012345678901234567890.123456789"})
+    writer.numberText(token);
+  writer.endArray();
+  EXPECT_EQ(writer.text(), "[0.1,12.50,-5,1e-3,123456789012345678901234567890.123456789]");
+  for (const auto* bad : {"", " 1", "1 ", "01", "1.", ".5", "+1", "NaN", "1e", "0x10", "1,2"})
+    EXPECT_THROW(writer.numberText(bad), std::invalid_argument) << bad;
+}
+
+TEST(JsonReader, NumberTextIsTheTokenAsWritten) {
+  const std::string text = R"([12.50, -0.0023, 1E+400, "7"])";
+  JsonReader reader(text);
+  std::vector<std::string> tokens;
+  EXPECT_THROW(reader.readArray("list", [&] { tokens.emplace_back(reader.readNumberText("n")); }), JsonShapeError);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"12.50", "-0.0023", "1E+400"}));
+}
+
 TEST(JsonReader, ReadsStringsWithEveryEscape) {
   const std::string text = R"(["plain", "\"\\\/\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00", "é😀"])";
   JsonReader reader(text);

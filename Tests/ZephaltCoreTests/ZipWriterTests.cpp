@@ -218,6 +218,7 @@ TEST(ZipWriter, IndependentReadersAcceptTheBundleAndEveryByteRangeRecoversItsFil
     const DateComponents c = local.components(fixture.plan.files[i].modified);
     const int year = std::clamp(c.year, 1980, 2107);
     EXPECT_EQ(e["dateTime"], nlohmann::json::array({year, c.month, c.day, c.hour, c.minute, c.second / 2 * 2}));
+    EXPECT_EQ(e["localDateTime"], e["dateTime"]);
   }
 
   // Info-ZIP's unzip and libarchive's bsdtar test every entry too.

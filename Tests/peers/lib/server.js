@@ -103,6 +103,8 @@ async function startPeer({ handle, admin = async () => undefined, scriptedReply,
       let reply = request.rejection;
       if (!reply && step && (step.status !== undefined)) reply = scriptedReply(step, request);
       if (!reply) reply = await handle(request);
+      // The server has acted on the request; only its reply is lost.
+      if (step && step.fault === 'drop') { request.record.status = 0; return req.socket.resetAndDestroy(); }
       request.record.status = reply.status;
       await sendWithFault(res, reply, step);
     } catch (error) {

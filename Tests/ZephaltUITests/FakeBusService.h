@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <mutex>
+#include <optional>
+
+namespace zephalt::test {
+
+/// One method call a fake service received.
+struct ReceivedCall {
+  QString interface;
+  QString member;
+  QVariantList arguments;
+};
+
+/// A D-Bus service owned by the test: it takes `service` on a connection of its own to the bus at
+/// `address` and records every method call made to `path`. It answers each call with `reply`
+/// (none: it never answers, like a hung server). Calls arrive on QtDBus's thread.
+class FakeBusService final : public QDBusVirtualObject {
+ public:
+  FakeBusService(const QString& address, const QString& service, const QString& path,
+                 std::optional<QVariantList> reply = QVariantList());
+  ~FakeBusService() override;
+
+  /// Every call so far, oldest first.
+  QList<ReceivedCall> calls() const;
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+ private:
+  QString connectionName_;
+  QString service_;
+  QString path_;
+  std::optional<QVariantList> reply_;
+  mutable std::mutex mutex_;
+  QList<ReceivedCall> calls_;
+};
+
+}  // namespace zephalt::test
