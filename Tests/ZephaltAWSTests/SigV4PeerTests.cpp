@@ -314,7 +314,7 @@ json sortedExceptLast(json parameters) {
 
 TEST(SigV4Peer, SignaturesMatchAWSJavaScriptSigner) {
   ASSERT_TRUE(std::filesystem::exists(test::testPeersFolder() / "node_modules" / "@smithy" / "signature-v4"))
-      << "npm test peers are missing: run scripts/setup.sh";
+      << "npm test peers are missing: run scripts/setup.sh test";
   const auto cases = peerCases();
   const json results = signWithPeer(cases);
   ASSERT_EQ(results.size(), cases.size());
