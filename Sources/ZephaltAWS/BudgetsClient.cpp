@@ -1,8 +1,7 @@
 #include "ZephaltAWS/BudgetsClient.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltAWS/AWSError.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

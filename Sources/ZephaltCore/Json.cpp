@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
+
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

@@ -1,11 +1,11 @@
 #include "ZephaltCore/Ledger.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/CostEstimator.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Units.h"
 
 namespace zephalt {

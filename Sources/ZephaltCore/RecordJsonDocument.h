@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/JsonStream.h"
 #include "ZephaltCore/RecordJson.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "ZephaltAWS/SetupResult.h"
 #include "ZephaltAWS/SetupStep.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -4,13 +4,12 @@
 // calls, presigned GETs, IAM/STS query POSTs, the Budgets JSON API and CloudFront's REST paths.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "Support/ChildProcess.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
 #include "ZephaltAWS/URIEncoding.h"
 #include "ZephaltCore/Encoding.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

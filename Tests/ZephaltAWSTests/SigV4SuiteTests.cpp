@@ -29,13 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "Support/TemporaryFolder.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

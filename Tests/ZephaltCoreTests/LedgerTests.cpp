@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
 #include "Support/TestDates.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/Units.h"
 
