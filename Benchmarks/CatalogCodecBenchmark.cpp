@@ -4,11 +4,10 @@
 //   CatalogCodecBenchmark encode FILE   builds the record, encodes it (best of 3), writes FILE
 //   CatalogCodecBenchmark decode FILE   reads FILE, decodes it once for memory, then best of 3
 #include <cstdio>
-#include <random>
 #include <string>
 
+#include "CatalogRecords.h"
 #include "MemoryProbe.h"
-#include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/Files.h"
 
@@ -18,47 +17,14 @@ namespace {
 
 constexpr const char* archiveID = "2F1E0C4A-8E34-4C1B-9B8E-5A3F6D7E8C9B";
 
-/// A million files as a photo library's archive holds them: most in bundles, one in two hundred
-/// stored alone, one object per bundle and per single file.
-ArchiveRecord millionFileRecord() {
-  std::mt19937_64 random(3);
-  ArchiveRecord record;
-  record.id = archiveID;
-  record.name = "Pictures";
-  record.sourcePath = "/home/ana/Pictures";
-  record.createdAt = Date{std::chrono::milliseconds{1'700'000'000'123}};
-  record.status = ArchiveStatus::complete;
-  record.files.reserve(1'000'000);
-  std::int64_t offset = 0;
-  int bundle = 1;
-  for (int i = 0; i < 1'000'000; ++i) {
-    char path[96];
-    std::snprintf(path, sizeof path, "Library %03d/Album %04d/IMG_%07d.HEIC", i / 100000, i / 100, i);
-    const std::int64_t size = static_cast<std::int64_t>(random() % 8'000'000);
-    const Date modified{std::chrono::milliseconds{1'600'000'000'000 + static_cast<std::int64_t>(random() % 1'000'000'000)}};
-    if (i % 200 == 0) {
-      record.files.push_back({path, size, modified, StoredLocation::object(fileObjectKey(archiveID, path))});
-      record.objects.push_back({fileObjectKey(archiveID, path), size, record.createdAt, false, std::nullopt});
-      continue;
-    }
-    if (i % 150 == 0) ++bundle, offset = 0;
-    record.files.push_back({path, size, modified,
-                            StoredLocation::bundle(bundleObjectKey(archiveID, bundle), offset + 30 + 40, size,
-                                                   static_cast<std::uint32_t>(random()))});
-    offset += 30 + 40 + size;
-  }
-  for (int b = 1; b <= bundle; ++b)
-    record.objects.push_back({bundleObjectKey(archiveID, b), 1'000'000'000, record.createdAt, false, std::nullopt});
-  return record;
-}
-
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 void encode(const char* file) {
-  const auto record = millionFileRecord();
+  const auto record = bench::photoLibraryRecord(archiveID, 1'000'000, 3);
   std::string text;
   double best = 1e9;
-  for (int round = 0; round < 3; ++round) best = std::min(best, bench::secondsFor([&] { text = CatalogCodec::encode(record); }));
+  for (int round = 0; round < 3; ++round)
+    best = std::min(best, bench::secondsFor([&] { text = CatalogCodec::encode(record); }));
   writeFileAtomically(file, text);
   std::printf("encode: %zu files, %.1f MB of JSON, best of 3: %.3f s = %.0f MB/s (target at least 100)\n",
               record.files.size(), megabytes(text.size()), best, megabytes(text.size()) / best);
@@ -74,9 +40,10 @@ void decode(const char* file) {
   const double size = static_cast<double>(text.size());
   std::printf("decode: %zu files, best of 3: %.3f s = %.0f MB/s (target at least 100)\n", files, best,
               megabytes(text.size()) / best);
-  std::printf("decode peak memory: %.2f x the JSON's size for the whole process with the JSON text itself, "
-              "%.2f x above it (target at most 2.5)\n",
-              static_cast<double>(peak) / size, static_cast<double>(peak - baseline) / size);
+  std::printf(
+      "decode peak memory: %.2f x the JSON's size for the whole process with the JSON text itself, "
+      "%.2f x above it (target at most 2.5)\n",
+      static_cast<double>(peak) / size, static_cast<double>(peak - baseline) / size);
 }
 
 }  // namespace

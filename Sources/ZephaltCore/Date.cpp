@@ -21,8 +21,13 @@ double secondsSince2001(Date date) {
 
 std::optional<Date> dateFromSecondsSince2001(double seconds) {
   if (!std::isfinite(seconds) || std::fabs(seconds) > 3.2e11) return std::nullopt;
-  const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1e6));
-  return referenceDate2001 + microseconds{micros};
+  // Within about 270 years of 2001 every microsecond has a double of its own. Further away
+  // several microseconds share one, and the nearest microsecond may miss the millisecond that was
+  // written; the millisecond whose double this is, when there is one, is the date meant (nearer
+  // 2001 it is also the nearest microsecond, so nothing changes there).
+  const Date millisecond = referenceDate2001 + milliseconds{std::llround(seconds * 1e3)};
+  if (secondsSince2001(millisecond) == seconds) return millisecond;
+  return referenceDate2001 + microseconds{std::llround(seconds * 1e6)};
 }
 
 std::int64_t unixSeconds(Date date) { return floor<std::chrono::seconds>(date).time_since_epoch().count(); }

@@ -1,10 +1,10 @@
 #include "ZephaltCore/Decimal.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "ZephaltCore/Date.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

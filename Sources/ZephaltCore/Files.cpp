@@ -1,13 +1,13 @@
 #include "ZephaltCore/Files.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <linux/fs.h>
 #include <system_error>
 #include <utility>
 
@@ -60,17 +60,24 @@ std::string readFileContents(const fs::path& path) {
 }
 
 std::string readAll(int fd, const std::string& what) {
-  std::string content;
-  char buffer[65536];
+  // Read straight into a buffer of the file's size, so a large catalog is neither copied in
+  // pieces nor moved while it grows; a file that changes size meanwhile is still read whole.
+  struct stat status {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) expected = static_cast<std::size_t>(status.st_size);
+  std::string content(expected + 1, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (size == content.size()) content.resize(content.size() * 2);
+    const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       throwErrno(what);
     }
     if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
+  content.resize(size);
   return content;
 }
 

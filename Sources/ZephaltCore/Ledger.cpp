@@ -4,25 +4,39 @@
 
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/CostEstimator.h"
-#include "ZephaltCore/Json.h"
-#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Units.h"
 
 namespace zephalt {
 
-void to_json(nlohmann::json& json, const DownloadEntry& entry) {
-  json = {{"date", date2001Json(entry.date)}, {"bytes", entry.bytes}};
+namespace {
+
+constexpr auto downloadEntryMembers = std::tuple{
+    jsonMember("bytes", &DownloadEntry::bytes),
+    jsonMember("date", &DownloadEntry::date),
+};
+
+constexpr auto downloadLogMembers = std::tuple{
+    jsonMember("entries", &DownloadLog::entries),
+};
+
+}  // namespace
+
+void writeJson(JsonWriter& writer, const DownloadEntry& entry, DateForm form) {
+  writeJsonMembers(writer, entry, form, downloadEntryMembers);
 }
 
-void from_json(const nlohmann::json& json, DownloadEntry& entry) {
-  entry = {strictjson::date2001(json, "date"), strictjson::int64(json, "bytes")};
+void writeJson(JsonWriter& writer, const DownloadLog& log, DateForm form) {
+  writeJsonMembers(writer, log, form, downloadLogMembers);
 }
 
-void to_json(nlohmann::json& json, const DownloadLog& log) { json = {{"entries", log.entries}}; }
+template <>
+DownloadEntry readJson<DownloadEntry>(JsonReader& reader, DateForm form) {
+  return readJsonMembers<DownloadEntry>(reader, "download", form, downloadEntryMembers);
+}
 
-void from_json(const nlohmann::json& json, DownloadLog& log) {
-  const auto& entries = strictjson::array(strictjson::member(json, "entries"), "entries");
-  log.entries = entries.get<std::vector<DownloadEntry>>();
+template <>
+DownloadLog readJson<DownloadLog>(JsonReader& reader, DateForm form) {
+  return readJsonMembers<DownloadLog>(reader, "download log", form, downloadLogMembers);
 }
 
 namespace {

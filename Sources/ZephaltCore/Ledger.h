@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 #include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Decimal.h"
 #include "ZephaltCore/PriceTable.h"
+#include "ZephaltCore/RecordJson.h"
 
 namespace zephalt {
 
@@ -26,12 +26,15 @@ struct DownloadLog {
   bool operator==(const DownloadLog&) const = default;
 };
 
-/// JSON forms: {"date", "bytes"} with the date as seconds since 1 January 2001 (the local store's
-/// date form), and {"entries": [...]}. Every key is required on read.
-void to_json(nlohmann::json& json, const DownloadEntry& entry);
-void from_json(const nlohmann::json& json, DownloadEntry& entry);
-void to_json(nlohmann::json& json, const DownloadLog& log);
-void from_json(const nlohmann::json& json, DownloadLog& log);
+/// JSON forms: DownloadEntry {"bytes", "date"}, DownloadLog {"entries"}; every key required on
+/// reading, unknown keys ignored. The local store writes them with dates as seconds since
+/// 1 January 2001.
+void writeJson(JsonWriter& writer, const DownloadEntry& entry, DateForm form);
+void writeJson(JsonWriter& writer, const DownloadLog& log, DateForm form);
+template <>
+DownloadEntry readJson<DownloadEntry>(JsonReader& reader, DateForm form);
+template <>
+DownloadLog readJson<DownloadLog>(JsonReader& reader, DateForm form);
 
 // What stored objects cost over time. Deep Archive bills every object for a minimum period, also when
 // it is deleted sooner; a day is exactly 86,400 seconds, a started day counts whole, and a day costs

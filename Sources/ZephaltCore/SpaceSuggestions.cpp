@@ -14,11 +14,6 @@ namespace {
 // Beyond ten thousand years the calendar's year arithmetic leaves the range of dates it can make.
 constexpr std::int64_t maxMonthsBack = 12 * 10'000;
 
-std::optional<Date> staleCutoff(std::int64_t months, Date now, const Calendar& calendar) {
-  if (months > maxMonthsBack || months < -maxMonthsBack) return std::nullopt;
-  return calendar.addingMonths(now, -static_cast<int>(months));
-}
-
 bool isStaleBefore(const DiskFolder& folder, const std::optional<Date>& cutoff) {
   return cutoff && folder.newestActivity < *cutoff;
 }
@@ -78,6 +73,11 @@ const std::unordered_set<std::string>& neverSuggestedNames() {
 
 bool isNeverSuggestedFolderName(std::string_view name) {
   return name.starts_with('.') || neverSuggestedNames().contains(std::string(name));
+}
+
+std::optional<Date> staleCutoff(std::int64_t months, Date now, const Calendar& calendar) {
+  if (months > maxMonthsBack || months < -maxMonthsBack) return std::nullopt;
+  return calendar.addingMonths(now, -static_cast<int>(months));
 }
 
 bool isStale(const DiskFolder& folder, std::int64_t months, Date now, const Calendar& calendar) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,6 +44,11 @@ const std::unordered_set<std::string>& neverSuggestedNames();
 
 /// True for a name that begins with "." or is one of `neverSuggestedNames()`.
 bool isNeverSuggestedFolderName(std::string_view name);
+
+/// `now` moved back by `months` calendar months in `calendar` (the day clamped to the target
+/// month's length): the date before which activity counts as stale. Absent when the calendar cannot
+/// form that date (an absurd number of months).
+std::optional<Date> staleCutoff(std::int64_t months, Date now, const Calendar& calendar);
 
 /// Whether nothing in `folder` was used since `months` calendar months before `now` (counted in
 /// `calendar`, the day clamped to the target month's length): its newest activity lies strictly

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/Date.h"
@@ -19,6 +20,23 @@ TEST(Date, SecondsSince2001RoundTripEveryMillisecondDate) {
   EXPECT_EQ(secondsSince2001(referenceDate2001), 0.0);
   EXPECT_EQ(secondsSince2001(distantPast()), -63114076800.0);
   EXPECT_FALSE(dateFromSecondsSince2001(1e300));
+}
+
+TEST(Date, SecondsSince2001RoundTripMillisecondDatesFarFrom2001) {
+  // Beyond about 270 years from 2001 a double no longer tells neighbouring microseconds apart.
+  std::mt19937_64 random(11);
+  const auto first = duration_cast<milliseconds>(distantPast().time_since_epoch()).count();
+  const auto last = duration_cast<milliseconds>(sys_days{year{9999} / 12 / 31}.time_since_epoch()).count();
+  std::vector<Date> dates{distantPast(), distantPast() + milliseconds{1},
+                          Date{sys_days{year{9999} / 12 / 31}} - milliseconds{1}};
+  for (int i = 0; i < 100'000; ++i)
+    dates.push_back(Date{milliseconds{std::uniform_int_distribution<long long>(first, last)(random)}});
+  for (const auto date : dates)
+    ASSERT_EQ(dateFromSecondsSince2001(secondsSince2001(date)), date) << date.time_since_epoch().count();
+  // Near 2001 every microsecond still comes back.
+  for (long long us : {1LL, 1500LL, -999LL, 123456789012345LL})
+    EXPECT_EQ(dateFromSecondsSince2001(secondsSince2001(referenceDate2001 + microseconds{us})),
+              referenceDate2001 + microseconds{us});
 }
 
 TEST(Date, IsoTextWithoutFraction) {

@@ -23,6 +23,19 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_THROW(writeFileAtomically(folder / "missing/x.json", "x"), std::system_error);
 }
 
+TEST(Files, ReadsWholeFilesOfAnySize) {
+  TemporaryFolder folder;
+  std::string large(3'000'001, 'a');
+  large.back() = 'z';
+  for (const std::string& content : {std::string(), std::string("x"), large}) {
+    writeFileAtomically(folder / "file", content);
+    EXPECT_EQ(readFileContents(folder / "file"), content);
+  }
+  // Files whose size the system does not know in advance are read to their end as well.
+  EXPECT_NE(readFileContents("/proc/self/status").find("VmRSS:"), std::string::npos);
+  EXPECT_THROW(readFileContents(folder / "missing"), std::system_error);
+}
+
 TEST(Files, MoveNeverReplacesAnExistingFile) {
   TemporaryFolder folder;
   writeTextFile(folder / "new", "new");
@@ -92,7 +105,8 @@ TEST(Encoding, HexBase64AndUUID) {
   EXPECT_EQ(uuid.find_first_of("abcdef"), std::string::npos);
   EXPECT_NE(uuid, makeUUID());
   EXPECT_TRUE(isValidUTF8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
-  for (const char* bad : {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80"}) EXPECT_FALSE(isValidUTF8(bad));
+  for (const char* bad : {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80"})
+    EXPECT_FALSE(isValidUTF8(bad));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "Support/TestDates.h"
 #include "ZephaltCore/Json.h"
-#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/Units.h"
 
@@ -128,12 +127,19 @@ TEST(Ledger, DownloadCostChargesOnlyBeyondTheAllowance) {
 
 TEST(Ledger, DownloadLogJsonRoundTripsWithDatesSince2001) {
   const DownloadLog log{{{utc(2001, 1, 1, 0, 0, 1), 42}, {utc(2024, 3, 31, 23, 30) + milliseconds{120}, 7}}};
-  const nlohmann::json json = log;
-  EXPECT_EQ(json.dump(), R"({"entries":[{"bytes":42,"date":1.0},{"bytes":7,"date":733620600.12}]})");
-  EXPECT_EQ(json.get<DownloadLog>(), log);
-  EXPECT_THROW(nlohmann::json::parse(R"({})").get<DownloadLog>(), JsonShapeError);
-  EXPECT_THROW(nlohmann::json::parse(R"({"entries":[{"date":1}]})").get<DownloadLog>(), JsonShapeError);
-  EXPECT_THROW(nlohmann::json::parse(R"({"entries":[{"bytes":1.5,"date":1}]})").get<DownloadLog>(), JsonShapeError);
+  JsonWriter writer(JsonWriter::Style::compact);
+  writeJson(writer, log, DateForm::secondsSince2001);
+  EXPECT_EQ(writer.text(), R"({"entries":[{"bytes":42,"date":1},{"bytes":7,"date":733620600.12}]})");
+  const auto read = [](std::string text) {
+    JsonReader reader(text);
+    return readJson<DownloadLog>(reader, DateForm::secondsSince2001);
+  };
+  EXPECT_EQ(read(writer.text()), log);
+  EXPECT_EQ(read(R"({"entries":[],"other":1})"), DownloadLog{});
+  EXPECT_THROW(read(R"({})"), JsonShapeError);
+  EXPECT_THROW(read(R"({"entries":null})"), JsonShapeError);
+  EXPECT_THROW(read(R"({"entries":[{"date":1}]})"), JsonShapeError);
+  EXPECT_THROW(read(R"({"entries":[{"bytes":1.5,"date":1}]})"), JsonShapeError);
 }
 
 }  // namespace

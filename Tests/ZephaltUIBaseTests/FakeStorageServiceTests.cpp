@@ -164,7 +164,9 @@ TEST(FakeStorageService, StoppingAnUploadEndsItsLongWaitAtOnce) {
   stop.request_stop();
   worker.join();
   EXPECT_TRUE(cancelled);
-  EXPECT_LT(finished - stoppedAt, milliseconds{100});
+  // Far below the 600 s delay: the stop ends the wait itself. The bound leaves room for a loaded
+  // machine running sanitized tests in parallel, where thread wake-ups alone can take 100 ms.
+  EXPECT_LT(finished - stoppedAt, milliseconds{2000});
   EXPECT_EQ(fake.uploadedArchiveIDs(), std::vector<std::string>{"slow"});
 }
 

@@ -1,0 +1,165 @@
+#include "ZephaltUI/Main/ArchiveDetailModel.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <numeric>
+#include <stdexcept>
+#include <string_view>
+
+#include "ZephaltCore/Coverage.h"
+#include "ZephaltCore/Files.h"
+#include "ZephaltCore/Ledger.h"
+#include "ZephaltCore/SourceKind.h"
+#include "ZephaltUI/Format/Format.h"
+#include "ZephaltUI/Main/PathSearch.h"
+#include "ZephaltUI/Main/StoredFileCheck.h"
+#include "ZephaltUI/Worker.h"
+
+namespace zephalt {
+
+namespace {
+
+/// Blanks (Unicode space separators) and tabs; line breaks are not.
+bool isBlankOrTab(UChar32 c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); }
+
+/// `text` without blanks and tabs at either end; everything else, invalid UTF-8 included, kept.
+std::string trimmedOfBlanks(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t start = 0;
+  while (start < length) {
+    std::int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (!isBlankOrTab(c)) break;
+    start = next;
+  }
+  std::int32_t end = length;
+  while (end > start) {
+    std::int32_t previous = end;
+    UChar32 c;
+    U8_PREV(bytes, start, previous, c);
+    if (!isBlankOrTab(c)) break;
+    end = previous;
+  }
+  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+void ArchiveDetailModel::moveToSystemTrash(const std::filesystem::path& file) {
+  // Qt 6.4 cannot make the home Trash when the data folder itself is missing, and then moves the
+  // file into "files" of the working folder and reports success; a data folder that exists
+  // keeps every file in the real Trash.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  if (!QFile::moveToTrash(QString::fromStdString(file.string())))
+    throw std::runtime_error("couldn't move " + file.string() + " to the Trash");
+}
+
+ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, Date now, Trash trash, QObject* parent)
+    : QObject(parent),
+      record_(std::make_shared<const ArchiveRecord>(std::move(record))),
+      prices_(std::move(prices)),
+      now_(now),
+      trash_(trash ? std::move(trash) : Trash(moveToSystemTrash)) {
+  // The search index of a large catalog takes a while; made ahead on a worker, the first typed
+  // letter does not wait for it.
+  indexing_ = startWorker(
+      this, "search index",
+      [record = record_](std::stop_token stop) { return std::make_shared<const PathSearch>(record->files, stop); },
+      [this](Outcome<std::shared_ptr<const PathSearch>> outcome) {
+        if (!pathSearch_ && outcome.succeeded()) pathSearch_ = outcome.value();
+      });
+}
+
+ArchiveDetailModel::~ArchiveDetailModel() { indexing_.request_stop(); }
+
+void ArchiveDetailModel::setSearch(std::string text) {
+  if (text == search_) return;
+  search_ = std::move(text);
+  emit searchChanged();
+}
+
+bool ArchiveDetailModel::isSearching() const { return !trimmedOfBlanks(search_).empty(); }
+
+void ArchiveDetailModel::setSelection(std::set<std::string> paths) {
+  if (paths == selection_) return;
+  selection_ = std::move(paths);
+  emit selectionChanged();
+}
+
+const FileTree& ArchiveDetailModel::tree() const {
+  if (!tree_) tree_ = std::make_unique<FileTree>(record_->files);
+  return *tree_;
+}
+
+std::vector<std::uint32_t> ArchiveDetailModel::matchingFiles() const {
+  const std::string text = trimmedOfBlanks(search_);
+  if (text.empty()) {
+    std::vector<std::uint32_t> all(record_->files.size());
+    std::iota(all.begin(), all.end(), 0U);
+    return all;
+  }
+  if (!pathSearch_) pathSearch_ = std::make_shared<const PathSearch>(record_->files);  // not made ahead yet
+  return pathSearch_->matching(text);
+}
+
+std::optional<std::string> ArchiveDetailModel::paidThroughText() const {
+  if (record_->objects.empty()) return std::nullopt;
+  return "Minimum paid through " + Format::day(minimumPaidThrough(*record_, prices_));
+}
+
+std::optional<std::string> ArchiveDetailModel::commitmentText() const {
+  const Decimal owed = remainingCommitment(record_->objects, now_, prices_);
+  if (owed.sign() <= 0) return std::nullopt;
+  return "Still owed under the 6-month minimum: " + Format::money(owed);
+}
+
+std::optional<std::string> ArchiveDetailModel::removalUnavailableReason() const {
+  if (record_->sourceKind == SourceKind::iCloudDrive)
+    return "This folder is in iCloud Drive. Moving it to the Trash would delete it from all your devices, so "
+           "Zephalt won't offer it.";
+  if (record_->status != ArchiveStatus::complete)
+    return "You can remove files from this Mac once the upload is finished and checked.";
+  if (record_->files.empty())
+    return "Photos sent to Amazon Photos stay on this Mac, because Zephalt can't check that Amazon has them.";
+  return std::nullopt;
+}
+
+std::vector<CatalogFile> ArchiveDetailModel::removableFiles() const {
+  std::vector<CatalogFile> candidates = storedFiles(*record_);
+  std::vector<CatalogFile> removable;
+  if (candidates.empty()) return removable;
+  StoredFileCheck check(record_->sourcePath);
+  for (CatalogFile& file : candidates)
+    if (check.isUnchanged(file)) removable.push_back(std::move(file));
+  return removable;
+}
+
+int ArchiveDetailModel::removeFromMac() {
+  int moved = 0;
+  for (const CatalogFile& file : removableFiles()) {
+    const auto path = joinRelativePath(record_->sourcePath, file.relativePath);
+    if (!path) continue;  // never the case: a removable file's path was joined already
+    try {
+      trash_(*path);
+      ++moved;
+    } catch (const std::exception&) {
+      // The Trash refused this file; the others still go.
+    }
+  }
+  return moved;
+}
+
+std::optional<std::string> amazonPhotosNote(const ArchiveRecord& record) {
+  if (record.files.empty() || record.amazonPhotos.empty()) return std::nullopt;
+  return Format::count(static_cast<std::int64_t>(record.amazonPhotos.size()), "photo") +
+         " handed to Amazon Photos, not verified";
+}
+
+}  // namespace zephalt

@@ -1,0 +1,135 @@
+#include "ZephaltUI/Main/PathSearch.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstring>
+#include <numeric>
+
+#include "ZephaltCore/Cancellation.h"
+
+namespace zephalt {
+
+namespace {
+
+/// Appends `text` case-folded code point by code point (Unicode simple case folding: "A" and "a",
+/// "Ä" and "ä", "Σ" and "σ" and "ς" fold alike). Bytes that are no valid UTF-8 are kept as they
+/// are. The same folding for the paths and the searched text makes the search case-insensitive.
+void appendFolded(std::string& out, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    if (i + 8 <= length) {  // eight ASCII bytes at once, nearly every byte of most paths
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      constexpr std::uint64_t ones = 0x0101010101010101ULL;
+      if ((word & (0x80 * ones)) == 0) {
+        // Bit 7 of a byte is set where it is at least 'A', and where it is more than 'Z'.
+        const std::uint64_t atLeastA = word + (0x80 - 'A') * ones;
+        const std::uint64_t aboveZ = word + (0x80 - 'Z' - 1) * ones;
+        word |= ((atLeastA ^ aboveZ) & (0x80 * ones)) >> 2;  // 0x20 added to 'A' to 'Z'
+        out.append(reinterpret_cast<const char*>(&word), sizeof word);
+        i += 8;
+        continue;
+      }
+    }
+    const std::uint8_t byte = bytes[i];
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+      ++i;
+      continue;
+    }
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      continue;
+    }
+    std::uint8_t encoded[U8_MAX_LENGTH];
+    std::int32_t size = 0;
+    U8_APPEND_UNSAFE(encoded, size, u_foldCase(c, U_FOLD_CASE_DEFAULT));
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+  }
+}
+
+/// Sixteen bytes, compared all at once (SSE2 on x86-64, NEON on ARM).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+Block load(const char* at) {
+  Block block;
+  std::memcpy(&block, at, sizeof block);
+  return block;
+}
+
+/// The first position at or after `from` where `needle` (not empty) starts in `text`, or npos.
+/// Looks for the needle's first and last byte sixteen positions at a time and compares the rest
+/// only where both match, which leaves few candidates even for one- and two-letter searches.
+std::size_t find(std::string_view text, std::size_t from, std::string_view needle) {
+  const std::size_t size = needle.size();
+  if (size == 1) {
+    const void* hit = std::memchr(text.data() + from, needle[0], text.size() - from);
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+  }
+  const Block first = Block{} + static_cast<unsigned char>(needle.front());
+  const Block last = Block{} + static_cast<unsigned char>(needle.back());
+  std::size_t at = from;
+  for (; at + size - 1 + sizeof(Block) <= text.size(); at += sizeof(Block)) {
+    const auto both = (load(text.data() + at) == first) & (load(text.data() + at + size - 1) == last);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &both, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (std::size_t lane = 0; lane < sizeof(Block); ++lane) {
+      if (both[lane] != 0 && std::memcmp(text.data() + at + lane + 1, needle.data() + 1, size - 2) == 0)
+        return at + lane;
+    }
+  }
+  for (; at + size <= text.size(); ++at) {
+    if (std::memcmp(text.data() + at, needle.data(), size) == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+PathSearch::PathSearch(const std::vector<CatalogFile>& files, std::stop_token stop) {
+  std::size_t total = 0;
+  for (const CatalogFile& file : files) total += file.relativePath.size();
+  folded_.reserve(total + total / 16);
+  starts_.reserve(files.size() + 1);
+  for (const CatalogFile& file : files) {
+    if (starts_.size() % 65536 == 0) throwIfCancelled(stop);
+    starts_.push_back(folded_.size());
+    appendFolded(folded_, file.relativePath);
+  }
+  starts_.push_back(folded_.size());
+}
+
+std::vector<std::uint32_t> PathSearch::matching(std::string_view text) const {
+  std::vector<std::uint32_t> found;
+  if (text.empty()) {
+    found.resize(size());
+    std::iota(found.begin(), found.end(), 0U);
+    return found;
+  }
+  std::string needle;
+  appendFolded(needle, text);
+  std::size_t file = 0;
+  std::size_t from = 0;
+  while (from < folded_.size()) {
+    const std::size_t at = find(folded_, from, needle);
+    if (at == std::string_view::npos) break;
+    while (starts_[file + 1] <= at) ++file;
+    if (at + needle.size() <= starts_[file + 1]) {
+      found.push_back(static_cast<std::uint32_t>(file));
+      from = starts_[file + 1];  // one hit is enough; go on with the next path
+    } else {
+      from = at + 1;  // the hit runs into the next path, so it is no hit for this one
+    }
+  }
+  return found;
+}
+
+}  // namespace zephalt

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
+#include "ZephaltCore/CatalogCodec.h"
+#include "ZephaltCore/Files.h"
+#include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/Store/StoreJson.h"
+
+namespace zephalt {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using test::TemporaryFolder;
+using test::utc;
+using test::writeTextFile;
+
+ArchiveRecord record(std::string id, Date createdAt, std::string name = "Folder") {
+  ArchiveRecord record;
+  record.id = std::move(id);
+  record.name = std::move(name);
+  record.sourcePath = "/home/ana/" + record.name;
+  record.createdAt = createdAt;
+  record.status = ArchiveStatus::complete;
+  record.files = {{"a.txt", 5, utc(2023, 1, 1), StoredLocation::object("archives/x/files/a.txt")}};
+  record.objects = {{"archives/x/files/a.txt", 5, createdAt, false, std::nullopt}};
+  return record;
+}
+
+QueuedUpload queued(std::string id, Date createdAt) {
+  const std::vector<ScannedFile> files{{"a.jpg", 10, utc(2023, 1, 1), false}};
+  return {.archiveID = std::move(id),
+          .name = "Photos",
+          .rootPath = "/home/ana/Photos",
+          .files = files,
+          .plan = planArchive(files, PlanMode::smartBundling, standardSmallFileCutoff, standardMaxBundleBytes,
+                              standardMaxFilesPerBundle),
+          .createdAt = createdAt};
+}
+
+PendingRestore restore(std::string id) {
+  return {.id = std::move(id), .archiveID = "a", .archiveName = "A", .paths = {"x"}, .objectKeys = {"k"}, .days = 3};
+}
+
+std::vector<std::string> idsOf(const std::vector<ArchiveRecord>& records) {
+  std::vector<std::string> ids;
+  for (const auto& r : records) ids.push_back(r.id);
+  return ids;
+}
+
+TEST(LocalStore, DefaultDirectoryFollowsXDGDataHome) {
+  const auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_DATA_HOME");
+  const auto home = saved("HOME");
+  ::setenv("HOME", "/home/ana", 1);
+  ::setenv("XDG_DATA_HOME", "/data/ana", 1);
+  EXPECT_EQ(LocalStore::defaultDirectory(), fs::path("/data/ana/Zephalt"));
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);  // not absolute: ignored
+  EXPECT_EQ(LocalStore::defaultDirectory(), fs::path("/home/ana/.local/share/Zephalt"));
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(LocalStore::defaultDirectory(), fs::path("/home/ana/.local/share/Zephalt"));
+  xdg ? ::setenv("XDG_DATA_HOME", xdg->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
+}
+
+TEST(LocalStore, ANewFolderIsMadeAndStartsEmpty) {
+  TemporaryFolder temporary;
+  const LocalStore store(temporary / "deep/Zephalt");
+  EXPECT_TRUE(fs::is_directory(temporary / "deep/Zephalt/archives"));
+  EXPECT_EQ(store.directory(), temporary / "deep/Zephalt");
+  EXPECT_EQ(store.settings(), AppSettings());
+  EXPECT_EQ(store.downloadLog(), DownloadLog());
+  EXPECT_TRUE(store.uploadQueue().empty());
+  EXPECT_TRUE(store.pendingRestores().empty());
+  EXPECT_TRUE(store.archives().empty());
+  EXPECT_EQ(fs::directory_iterator(temporary / "deep/Zephalt/archives"), fs::directory_iterator());
+}
+
+TEST(LocalStore, EverythingComesBackAfterARestart) {
+  TemporaryFolder folder;
+  AppSettings settings;
+  settings.budgetUSD = Decimal("0.1");
+  settings.bucket = "b";
+  const std::vector queue{queued("q1", utc(2024, 1, 1, 0, 0, 0, 1000)), queued("q2", utc(1999, 12, 31, 23, 59, 59))};
+  const std::vector restores{restore("r1"), restore("r2")};
+  const DownloadLog log{{{utc(2024, 2, 29, 12, 0, 0, 999000), 100}, {utc(2024, 3, 1), 7}}};
+  {
+    LocalStore store(folder.path());
+    store.setSettings(settings);
+    store.setUploadQueue(queue);
+    store.setPendingRestores(restores);
+    store.setDownloadLog(log);
+    store.save(record("2024-01-01-A", utc(2024, 1, 1)));
+  }
+  const LocalStore store(folder.path());
+  EXPECT_EQ(store.settings(), settings);
+  EXPECT_EQ(store.uploadQueue(), queue);
+  EXPECT_EQ(store.pendingRestores(), restores);
+  EXPECT_EQ(store.downloadLog(), log);
+  EXPECT_EQ(store.archives(), std::vector{record("2024-01-01-A", utc(2024, 1, 1))});
+  EXPECT_EQ(decodeStoreJson<DownloadLog>(readFileContents(folder / "downloads.json")), log);
+  EXPECT_EQ(readFileContents(folder / "settings.json"), encodeSettings(settings));
+}
+
+TEST(LocalStore, MillisecondDatesSurviveARestartExactly) {
+  std::mt19937_64 random(7);
+  const auto lowest = duration_cast<milliseconds>(distantPast().time_since_epoch()).count();
+  const auto highest = duration_cast<milliseconds>(utc(9999, 12, 31).time_since_epoch()).count();
+  std::vector<Date> dates{distantPast(),
+                          referenceDate2001,
+                          referenceDate2001 - milliseconds{1},
+                          Date{} - milliseconds{1},
+                          utc(2024, 3, 5, 14, 7, 9, 123000),
+                          utc(9999, 12, 31, 23, 59, 59, 999000)};
+  for (int i = 0; i < 3000; ++i)
+    dates.push_back(Date{milliseconds{std::uniform_int_distribution<std::int64_t>(lowest, highest)(random)}});
+  std::vector<QueuedUpload> queue;
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    queue.push_back(queued("q" + std::to_string(i), dates[i]));
+    queue.back().retryAt = dates[dates.size() - 1 - i];
+  }
+  TemporaryFolder folder;
+  LocalStore(folder.path()).setUploadQueue(queue);
+  const auto loaded = LocalStore(folder.path()).uploadQueue();
+  ASSERT_EQ(loaded.size(), queue.size());
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    EXPECT_EQ(loaded[i].createdAt, queue[i].createdAt) << i;
+    EXPECT_EQ(loaded[i].retryAt, queue[i].retryAt) << i;
+  }
+  EXPECT_EQ(loaded, queue);
+}
+
+TEST(LocalStore, BadFilesGiveTheirDefaults) {
+  const std::string goodQueue = encodeStoreJson(std::vector{queued("q", utc(2024, 1, 1))});
+  auto malformedElement = encodeStoreJson(std::vector{queued("q", utc(2024, 1, 1)), queued("p", utc(2024, 1, 1))});
+  malformedElement.replace(malformedElement.rfind("\"progress\""), 10, "\"progres\"");
+  const std::pair<const char*, std::string> cases[] = {
+      {"downloads.json", R"({})"},
+      {"downloads.json", R"({"entries":[{"bytes":1,"date":1},{"bytes":2}]})"},
+      {"downloads.json", R"([])"},
+      {"upload-queue.json", malformedElement},
+      {"upload-queue.json", R"({})"},
+      {"upload-queue.json", goodQueue + "]"},
+      {"restores.json", R"([{"id":"x"}])"},
+      {"restores.json", "not json"},
+      {"settings.json", R"({"restoreDays":"7"})"},
+      {"settings.json", R"([])"},
+  };
+  for (const auto& [name, content] : cases) {
+    TemporaryFolder folder;
+    writeTextFile(folder / name, content);
+    const LocalStore store(folder.path());
+    EXPECT_EQ(store.settings(), AppSettings()) << name << ": " << content;
+    EXPECT_TRUE(store.uploadQueue().empty()) << name;
+    EXPECT_TRUE(store.pendingRestores().empty()) << name;
+    EXPECT_EQ(store.downloadLog(), DownloadLog()) << name;
+    EXPECT_EQ(readFileContents(folder / name), content) << "a bad file stays until it is replaced";
+  }
+}
+
+TEST(LocalStore, TheNextWriteReplacesABadFile) {
+  TemporaryFolder folder;
+  writeTextFile(folder / "upload-queue.json", "[{\"archiveID\": 1}]");
+  LocalStore store(folder.path());
+  const std::vector queue{queued("q", utc(2024, 1, 1))};
+  store.setUploadQueue(queue);
+  EXPECT_EQ(LocalStore(folder.path()).uploadQueue(), queue);
+}
+
+void expectDefaults(const LocalStore& store, const std::string& what) {
+  EXPECT_EQ(store.settings(), AppSettings()) << what;
+  EXPECT_TRUE(store.uploadQueue().empty()) << what;
+  EXPECT_TRUE(store.pendingRestores().empty()) << what;
+  EXPECT_EQ(store.downloadLog(), DownloadLog()) << what;
+}
+
+TEST(LocalStore, HostileFilesNeitherCrashNorHang) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  std::string deepObject;
+  for (int i = 0; i < 100'000; ++i) deepObject += "{\"a\":";
+  deepObject += "1" + std::string(100'000, '}');
+  const std::pair<const char*, std::string> cases[] = {
+      {"settings.json", deep},
+      {"settings.json", R"({"region":"x","unknown":)" + deepObject + "}"},
+      {"settings.json", "{\"region\":\"\xC3\x28\"}"},
+      {"settings.json", "{\"region\":\"\xED\xA0\x80\"}"},  // an encoded surrogate is not UTF-8
+      {"settings.json", R"({"region":"\ud800"})"},
+      {"settings.json", R"({"bucket":"b","restoreDays":1e400})"},
+      {"settings.json", R"({"bucket":"b","budgetUSD":1e-99999999999999999999})"},
+      {"downloads.json", R"({"entries":[{"bytes":123456789012345678901234567890,"date":1}]})"},
+      {"downloads.json", R"({"entries":[{"bytes":1,"date":1e300}]})"},
+      {"downloads.json", R"({"entries":[{"bytes":1,"date":1},{"bytes":2,"date":2}],"entries":[{"bytes":3}]})"},
+      {"upload-queue.json", deep},
+      {"restores.json", "[" + deepObject + "]"},
+      {"restores.json", "[\"\xFF\xFE\"]"},
+  };
+  for (const auto& [name, content] : cases) {
+    TemporaryFolder folder;
+    writeTextFile(folder / name, content);
+    expectDefaults(LocalStore(folder.path()), name + (": " + content.substr(0, 60)));
+  }
+}
+
+TEST(LocalStore, PipesAndDevicesInPlaceOfFilesAreNotRead) {
+  TemporaryFolder folder;
+  fs::create_directories(folder / "archives");
+  for (const auto* name : {"settings.json", "upload-queue.json", "archives/pipe.json"})
+    ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0) << name;
+  fs::create_symlink("/dev/zero", folder / "restores.json");
+  const LocalStore store(folder.path());
+  expectDefaults(store, "pipes");
+  EXPECT_TRUE(store.archives().empty());
+}
+
+TEST(LocalStore, AHundredMegabyteStringGivesDefaults) {
+  // Read past whole (an unknown key), then a wrong value: every setting takes its default.
+  TemporaryFolder folder;
+  {
+    std::ofstream file(folder / "settings.json", std::ios::binary);
+    file << R"({"bucket":"b","unknown":")";
+    const std::string chunk(1 << 20, 'z');
+    for (int i = 0; i < 100; ++i) file << chunk;
+    file << R"(","restoreDays":"7"})";
+  }
+  expectDefaults(LocalStore(folder.path()), "settings.json");
+}
+
+TEST(LocalStore, CatalogFolderVariants) {
+  TemporaryFolder folder;
+  const auto archives = folder / "archives";
+  const auto good = record("2024-01-01-A", utc(2024, 1, 1));
+  writeTextFile(archives / "2024-01-01-A.json", CatalogCodec::encode(good));
+  writeTextFile(archives / "upper.JSON", CatalogCodec::encode(record("upper", utc(2024, 1, 2))));
+  writeTextFile(archives / "other.txt", CatalogCodec::encode(record("other", utc(2024, 1, 3))));
+  writeTextFile(archives / "renamed by hand.json", CatalogCodec::encode(record("inside", utc(2024, 1, 4))));
+  writeTextFile(archives / "not-a-catalog.json", R"({"hello":"world"})");
+  writeTextFile(archives / "broken.json", "{");
+  writeTextFile(archives / "empty.json", "");
+  auto future = record("future", utc(2024, 1, 5));
+  future.schemaVersion = 2;
+  writeTextFile(archives / "future.json", CatalogCodec::encode(future));
+  fs::create_directories(archives / "folder.json");
+  writeTextFile(archives / ".2024-01-01-A.json.0A1B.tmp", "{");  // left by an interrupted write
+
+  const LocalStore store(folder.path());
+  EXPECT_EQ(idsOf(store.archives()), (std::vector<std::string>{"2024-01-01-A", "inside"}));
+  EXPECT_EQ(store.archives().front(), good);
+}
+
+TEST(LocalStore, ALaterFileWithTheSameIdWins) {
+  TemporaryFolder folder;
+  writeTextFile(folder / "archives/b.json", CatalogCodec::encode(record("same", utc(2024, 1, 1), "from b")));
+  writeTextFile(folder / "archives/a.json", CatalogCodec::encode(record("same", utc(2024, 1, 1), "from a")));
+  writeTextFile(folder / "archives/c.json", CatalogCodec::encode(record("same", utc(2024, 1, 1), "from c")));
+  const auto archives = LocalStore(folder.path()).archives();
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(archives[0].name, "from c");
+}
+
+TEST(LocalStore, IdsWithSlashesAreSavedUnderUnderscoresAndComeBack) {
+  TemporaryFolder folder;
+  LocalStore(folder.path()).save(record("2024/03/05-A", utc(2024, 3, 5)));
+  EXPECT_TRUE(fs::is_regular_file(folder / "archives/2024_03_05-A.json"));
+  EXPECT_EQ(idsOf(LocalStore(folder.path()).archives()), std::vector<std::string>{"2024/03/05-A"});
+}
+
+TEST(LocalStore, ArchivesAreOldestFirstThenById) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  const auto day = utc(2024, 3, 5);
+  store.save(record("c", day));
+  store.save(record("b", day + hours{1}));
+  store.save(record("a", day));
+  store.save(record("z", day - hours{1}));
+  auto gone = record("deleted", day - hours{2});
+  gone.status = ArchiveStatus::failed;
+  gone.objects[0].deletedAt = day;
+  store.save(gone);
+  EXPECT_EQ(idsOf(store.archives()), (std::vector<std::string>{"deleted", "z", "a", "c", "b"}));
+  EXPECT_EQ(idsOf(LocalStore(folder.path()).archives()), idsOf(store.archives()));
+}
+
+TEST(LocalStore, SavingTwiceKeepsOneEntryAndOneFile) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  store.save(record("x", utc(2024, 1, 1), "first"));
+  store.save(record("x", utc(2024, 1, 1), "second"));
+  ASSERT_EQ(store.archives().size(), 1u);
+  EXPECT_EQ(store.archives()[0].name, "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "archives"), fs::directory_iterator()), 1);
+  EXPECT_EQ(CatalogCodec::decode(readFileContents(folder / "archives/x.json")).name, "second");
+}
+
+TEST(LocalStore, EveryAssignmentWritesItsFileAgain) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  store.setSettings(AppSettings());
+  fs::remove(folder / "settings.json");
+  store.setSettings(AppSettings());  // the same value
+  EXPECT_EQ(readFileContents(folder / "settings.json"), encodeSettings(AppSettings()));
+}
+
+TEST(LocalStore, AFolderThatCannotBeMadeKeepsValuesInMemory) {
+  TemporaryFolder temporary;
+  writeTextFile(temporary / "file", "not a folder");
+  LocalStore store(temporary / "file/Zephalt");
+  AppSettings settings;
+  settings.restoreDays = 9;
+  store.setSettings(settings);
+  store.setUploadQueue({queued("q", utc(2024, 1, 1))});
+  store.setPendingRestores({restore("r")});
+  store.setDownloadLog({{{utc(2024, 1, 1), 5}}});
+  store.save(record("a", utc(2024, 1, 1)));
+  EXPECT_EQ(store.settings(), settings);
+  EXPECT_EQ(store.uploadQueue().size(), 1u);
+  EXPECT_EQ(store.pendingRestores().size(), 1u);
+  EXPECT_EQ(store.downloadLog().entries.size(), 1u);
+  EXPECT_EQ(idsOf(store.archives()), std::vector<std::string>{"a"});
+  EXPECT_EQ(readFileContents(temporary / "file"), "not a folder");
+}
+
+TEST(LocalStore, AFailedWriteKeepsTheOldFileForTheNextRun) {
+  TemporaryFolder temporary;
+  const auto folder = temporary / "Zephalt";
+  AppSettings old;
+  old.restoreDays = 5;
+  LocalStore(folder).setSettings(old);
+
+  LocalStore store(folder);
+  // The folder goes away under the running store (as a read-only or unmounted one would refuse
+  // writes); a file in its place makes every write fail.
+  fs::rename(folder, temporary / "moved");
+  writeTextFile(folder, "in the way");
+  AppSettings changed;
+  changed.restoreDays = 8;
+  store.setSettings(changed);
+  EXPECT_EQ(store.settings(), changed);
+  fs::remove(folder);
+  fs::rename(temporary / "moved", folder);
+  EXPECT_EQ(LocalStore(folder).settings(), old);
+}
+
+TEST(LocalStore, TextsJsonCannotCarryLeaveTheFileAlone) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  const std::vector queue{queued("q", utc(2024, 1, 1))};
+  store.setUploadQueue(queue);
+  auto bad = queued("bad", utc(2024, 1, 1));
+  bad.name = "\xFF";
+  store.setUploadQueue({bad});
+  EXPECT_EQ(store.uploadQueue(), std::vector{bad});
+  EXPECT_EQ(LocalStore(folder.path()).uploadQueue(), queue);
+}
+
+TEST(LocalStore, ManyThreadsWriteInTurn) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        AppSettings settings;
+        settings.restoreDays = t * 100 + i;
+        store.setSettings(settings);
+        store.save(record("t" + std::to_string(t), utc(2024, 1, 1)));
+        auto log = store.downloadLog();
+        log.entries.push_back({utc(2024, 1, 1), 1});
+        store.setDownloadLog(log);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  const LocalStore reloaded(folder.path());
+  EXPECT_EQ(reloaded.settings(), store.settings());  // the file holds the last assignment
+  EXPECT_EQ(reloaded.archives().size(), 4u);
+  EXPECT_EQ(reloaded.downloadLog(), store.downloadLog());
+}
+
+}  // namespace
+}  // namespace zephalt

@@ -1,0 +1,397 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QSignalSpy>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "ModelTesting.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
+#include "ZephaltCore/PriceTable.h"
+#include "ZephaltUI/Main/ArchiveDetailModel.h"
+#include "ZephaltUI/Worker.h"
+
+namespace zephalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::archiveOf;
+using test::catalogFile;
+using test::utc;
+
+std::vector<CatalogFile> filesAt(const std::vector<std::string>& paths) {
+  std::vector<CatalogFile> files;
+  for (const auto& path : paths) files.push_back(catalogFile(path, 1));
+  return files;
+}
+
+std::vector<std::string> rowPaths(const std::vector<FileNode>& nodes) {
+  std::vector<std::string> paths;
+  for (const auto& node : nodes) paths.push_back(node.path);
+  return paths;
+}
+
+ArchiveDetailModel modelOf(ArchiveRecord record, Date now = utc(2024, 3, 1)) {
+  return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), now);
+}
+
+// MARK: Tree
+
+struct TreeCase {
+  const char* name;
+  std::vector<std::string> paths;
+  std::vector<std::string> rootRows;
+};
+
+TEST(ArchiveDetailModelTree, RootRowsFolderFirstInFileManagerOrder) {
+  const TreeCase cases[] = {
+      {"numbers by value, case ignored",
+       {"b.txt", "a10/z", "a9/w", "A2/y", "a/x"},
+       {"a/", "A2/", "a9/", "a10/", "b.txt"}},
+      {"a folder and a file of one name", {"docs", "docs/readme"}, {"docs/", "docs"}},
+      {"doubled slash makes no empty folder", {"a//b"}, {"a/"}},
+      {"leading and trailing slashes", {"/x/y", "z/"}, {"x/", "z/"}},
+      {"equal names keep catalog order", {"B", "b", "x/1", "X/2"}, {"x/", "X/", "B", "b"}},
+      {"equal names keep catalog order, reversed", {"b", "B"}, {"b", "B"}},
+      {"file numbers", {"img10.jpg", "img9.jpg", "IMG1.jpg"}, {"IMG1.jpg", "img9.jpg", "img10.jpg"}},
+      {"no files", {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto record = archiveOf(filesAt(c.paths));
+    auto model = modelOf(record);
+    EXPECT_EQ(rowPaths(model.tree().nodes()), c.rootRows) << c.name;
+  }
+}
+
+TEST(ArchiveDetailModelTree, SpellsOutNamesPathsSizesAndChildren) {
+  auto model = modelOf(
+      archiveOf({catalogFile("a/x", 1), catalogFile("a/b/y", 2), catalogFile("c", 4), catalogFile("a//b/z", 8)}));
+  const FileNode z{"z", "a//b/z", 8, std::nullopt};
+  const FileNode y{"y", "a/b/y", 2, std::nullopt};
+  const FileNode b{"b", "a/b/", 10, std::vector<FileNode>{y, z}};
+  const FileNode x{"x", "a/x", 1, std::nullopt};
+  const FileNode a{"a", "a/", 11, std::vector<FileNode>{b, x}};
+  const FileNode c{"c", "c", 4, std::nullopt};
+  EXPECT_EQ(model.tree().nodes(), (std::vector<FileNode>{a, c}));
+}
+
+TEST(ArchiveDetailModelTree, WalksByFolderAndRow) {
+  auto model = modelOf(archiveOf({catalogFile("p/q/r", 5), catalogFile("p/s", 7)}));
+  const FileTree& tree = model.tree();
+  ASSERT_EQ(tree.childCount(FileTree::root), 1);
+  const auto p = tree.child(FileTree::root, 0);
+  ASSERT_EQ(p.kind, FileTree::Row::Kind::folder);
+  EXPECT_EQ(tree.name(p), "p");
+  EXPECT_EQ(tree.size(p), 12);
+  ASSERT_EQ(tree.childCount(p.index), 2);
+  const auto q = tree.child(p.index, 0);
+  const auto s = tree.child(p.index, 1);
+  EXPECT_EQ(tree.path(q), "p/q/");
+  EXPECT_EQ(tree.path(s), "p/s");
+  EXPECT_EQ(s.kind, FileTree::Row::Kind::file);
+  EXPECT_EQ(s.index, 1U);  // the catalog index
+  EXPECT_EQ(tree.parent(q.index), p.index);
+  EXPECT_EQ(tree.rowInParent(q.index), 0);
+  EXPECT_EQ(tree.parent(p.index), FileTree::root);
+  EXPECT_EQ(&model.tree(), &tree);  // built once
+}
+
+TEST(ArchiveDetailModelTree, NameOfAFilePath) {
+  EXPECT_EQ(FileTree::fileName("a/b.txt"), "b.txt");
+  EXPECT_EQ(FileTree::fileName("a/b/"), "b");
+  EXPECT_EQ(FileTree::fileName("plain"), "plain");
+  EXPECT_EQ(FileTree::fileName("//"), "//");
+  EXPECT_EQ(FileTree::fileName(""), "");
+}
+
+// MARK: Search and selection
+
+TEST(ArchiveDetailModelSearch, FindsTheTextAnywhereInThePathIgnoringCase) {
+  auto model = modelOf(archiveOf(filesAt({"2024/report.pdf", "Reports/a.txt", "notes.txt", "Übersicht/ÄRGER.md", "ab",
+                                          "cd", "Σοφία/Quarterly Report Final Version.pdf", "bad\xff name"})));
+  const std::vector<std::uint32_t> all{0, 1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    const char* search;
+    std::vector<std::uint32_t> matches;
+    bool searching = true;
+  } cases[] = {
+      {"", all, false},
+      {"  \t ", all, false},
+      {" Report ", {0, 1, 6}},
+      {"\tREPORT", {0, 1, 6}},
+      {"\u00a0report", {0, 1, 6}},  // a no-break space is a blank too
+      {"\nreport", {}},             // line breaks are not trimmed
+      {"s/a", {1}},                 // across a folder and a file name
+      {"übersicht/ärger", {3}},
+      {"ΣΟΦΊΑ", {6}},
+      {"quarterly report final version", {6}},
+      {"txt", {1, 2}},
+      {"cd", {5}},
+      {"\xff", {7}},
+      {"bc", {}},  // never across two paths
+      {"zzz", {}},
+  };
+  for (const auto& c : cases) {
+    model.setSearch(c.search);
+    EXPECT_EQ(model.matchingFiles(), c.matches) << c.search;
+    EXPECT_EQ(model.isSearching(), c.searching) << c.search;
+  }
+}
+
+TEST(ArchiveDetailModelSearch, TheIndexMadeAheadFindsTheSame) {
+  std::vector<CatalogFile> files;
+  for (int i = 0; i < 20'000; ++i)
+    files.push_back(catalogFile("Folder " + std::to_string(i % 97) + "/File " + std::to_string(i)));
+  auto early = std::make_unique<ArchiveDetailModel>(archiveOf(files), PriceTable::usEast1(), utc(2024, 3, 1));
+  early.reset();  // closed at once: its worker is told to stop, its answer dropped
+  auto model = modelOf(archiveOf(files));
+  ASSERT_TRUE(test::processEventsUntil([] { return runningWorkerCount() == 0; }));
+  QCoreApplication::processEvents();
+  for (const std::string typed : {"f", "FOLDER 96/FILE 1", "r 9/", "e 1999"}) {
+    model.setSearch(typed);
+    std::vector<std::uint32_t> expected;  // plain ASCII here, so lower-casing both sides will do
+    std::string needle = typed;
+    for (char& c : needle) c = static_cast<char>(std::tolower(c));
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+      std::string path = files[i].relativePath;
+      for (char& c : path) c = static_cast<char>(std::tolower(c));
+      if (path.find(needle) != std::string::npos) expected.push_back(i);
+    }
+    EXPECT_EQ(model.matchingFiles(), expected) << typed;
+  }
+}
+
+TEST(ArchiveDetailModelSearch, SignalsOnlyRealChanges) {
+  auto model = modelOf(archiveOf(filesAt({"a"})));
+  QSignalSpy search(&model, &ArchiveDetailModel::searchChanged);
+  QSignalSpy selection(&model, &ArchiveDetailModel::selectionChanged);
+  model.setSearch("");
+  model.setSelection({});
+  EXPECT_EQ(search.count(), 0);
+  EXPECT_EQ(selection.count(), 0);
+  model.setSearch("a");
+  model.setSearch("a");
+  model.setSelection({"a", "b/"});
+  model.setSelection({"b/", "a"});
+  EXPECT_EQ(search.count(), 1);
+  EXPECT_EQ(selection.count(), 1);
+  EXPECT_EQ(model.selection(), (std::set<std::string>{"a", "b/"}));
+}
+
+// MARK: Figures and texts
+
+TEST(ArchiveDetailModelTexts, PaidThroughAndStillOwed) {
+  const std::int64_t hundredGiB = 100LL << 30;
+  auto record = archiveOf({catalogFile("big", hundredGiB)});
+  record.objects[0].uploadedAt = utc(2024, 1, 1);
+  auto model = modelOf(record, utc(2024, 1, 1) + std::chrono::days(90));
+  EXPECT_EQ(model.paidThroughText(), "Minimum paid through June 29, 2024");
+  // 90 days left × 0.00099 / 30 per GB-day × 100 GB.
+  EXPECT_EQ(model.commitmentText(), "Still owed under the 6-month minimum: $0.30");
+
+  EXPECT_EQ(modelOf(record, utc(2024, 7, 1)).commitmentText(), std::nullopt);
+  record.objects[0].deletedAt = utc(2024, 2, 1);
+  EXPECT_EQ(modelOf(record, utc(2024, 2, 2)).commitmentText(), std::nullopt);
+  EXPECT_EQ(modelOf(record).paidThroughText(), "Minimum paid through June 29, 2024");  // deleted ones count
+
+  record.objects.clear();
+  EXPECT_EQ(modelOf(record).paidThroughText(), std::nullopt);
+}
+
+TEST(ArchiveDetailModelTexts, WhyRemovalIsNotOffered) {
+  const std::string iCloud =
+      "This folder is in iCloud Drive. Moving it to the Trash would delete it from all your devices, so Zephalt won't "
+      "offer it.";
+  const std::string unfinished = "You can remove files from this Mac once the upload is finished and checked.";
+  const std::string photos =
+      "Photos sent to Amazon Photos stay on this Mac, because Zephalt can't check that Amazon has them.";
+  const struct {
+    SourceKind kind;
+    ArchiveStatus status;
+    bool hasFiles;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {SourceKind::iCloudDrive, ArchiveStatus::uploading, true, iCloud},
+      {SourceKind::iCloudDrive, ArchiveStatus::complete, false, iCloud},
+      {SourceKind::regularFolder, ArchiveStatus::uploading, true, unfinished},
+      {SourceKind::externalDrive, ArchiveStatus::failed, false, unfinished},
+      {SourceKind::regularFolder, ArchiveStatus::complete, false, photos},
+      {SourceKind::regularFolder, ArchiveStatus::complete, true, std::nullopt},
+      {SourceKind::externalDrive, ArchiveStatus::complete, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto record = archiveOf(c.hasFiles ? filesAt({"a"}) : std::vector<CatalogFile>{});
+    record.sourceKind = c.kind;
+    record.status = c.status;
+    record.amazonPhotos.push_back({"p.jpg", 1, {}, "sub/p.jpg"});
+    EXPECT_EQ(modelOf(record).removalUnavailableReason(), c.reason);
+  }
+}
+
+TEST(ArchiveDetailModelTexts, AmazonPhotosNote) {
+  auto record = archiveOf(filesAt({"a"}));
+  EXPECT_EQ(amazonPhotosNote(record), std::nullopt);
+  record.amazonPhotos.push_back({"p.jpg", 1, {}, "sub/p.jpg"});
+  EXPECT_EQ(amazonPhotosNote(record), "1 photo handed to Amazon Photos, not verified");
+  record.amazonPhotos.resize(1000, record.amazonPhotos[0]);
+  EXPECT_EQ(amazonPhotosNote(record), "1,000 photos handed to Amazon Photos, not verified");
+  record.files.clear();
+  EXPECT_EQ(amazonPhotosNote(record), std::nullopt);
+}
+
+// MARK: Removal from this machine
+
+constexpr Date stamp = Date{std::chrono::milliseconds{1'700'000'000'123}};
+
+/// Writes `content` into `path` with modification time `modified`.
+void writeFile(const fs::path& path, const std::string& content, Date modified = stamp) {
+  test::writeTextFile(path, content);
+  const auto micros = modified.time_since_epoch().count();
+  const timespec times[2] = {{micros / 1'000'000, (micros % 1'000'000) * 1000},
+                             {micros / 1'000'000, (micros % 1'000'000) * 1000}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) throw std::runtime_error("utimensat");
+}
+
+/// A folder archived with files "keep.txt", "sub/b.txt" and "sub/c.txt" (all "hello", at
+/// `stamp`), a sentinel file beside the folder, and a trash that records and really removes.
+struct RemovalFixture {
+  test::TemporaryFolder temporary;
+  fs::path root = temporary / "Holiday";
+  fs::path sentinel = temporary / "sentinel.txt";
+  std::vector<fs::path> trashed;
+  int failOn = -1;  ///< the call number (from 0) at which the trash fails
+
+  RemovalFixture() {
+    for (const char* name : {"keep.txt", "sub/b.txt", "sub/c.txt"}) writeFile(root / name, "hello");
+    writeFile(sentinel, "hello");
+  }
+
+  ArchiveRecord record(std::vector<std::string> paths) const {
+    std::vector<CatalogFile> files;
+    for (auto& path : paths) files.push_back(catalogFile(std::move(path), 5, stamp));
+    return archiveOf(std::move(files), root.string());
+  }
+
+  ArchiveDetailModel model(ArchiveRecord record) {
+    return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), stamp, [this](const fs::path& file) {
+      if (static_cast<int>(trashed.size()) == failOn) {
+        failOn = -1;
+        throw std::runtime_error("the trash is full");
+      }
+      trashed.push_back(file);
+      fs::remove(file);
+    });
+  }
+
+  static std::vector<std::string> pathsOf(const std::vector<CatalogFile>& files) {
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.relativePath);
+    return paths;
+  }
+};
+
+TEST(ArchiveDetailModelRemoval, OnlyFilesExactlyAsUploadedAreRemovable) {
+  RemovalFixture fixture;
+  writeFile(fixture.root / "touched.txt", "hello", stamp + std::chrono::seconds(1));
+  writeFile(fixture.root / "resized.txt", "hello!");
+  writeFile(fixture.root / "late-microsecond.txt", "hello", stamp + std::chrono::microseconds(999));
+  fs::create_directories(fixture.root / "now-a-folder.txt");
+  fs::create_symlink(fixture.root / "keep.txt", fixture.root / "link.txt");
+  writeFile(fixture.temporary / "elsewhere" / "x.txt", "hello");
+  fs::create_directory_symlink(fixture.temporary / "elsewhere", fixture.root / "linked");
+  writeFile(fixture.root / "sub/deep/d.txt", "hello");
+  fs::create_directory_symlink(fixture.root / "sub", fixture.root / "again");
+
+  auto model = fixture.model(fixture.record(
+      {"keep.txt", "touched.txt", "resized.txt", "late-microsecond.txt", "now-a-folder.txt", "missing.txt",
+       "missing/x.txt", "link.txt", "linked/x.txt", "sub/deep/d.txt", "sub/b.txt", "again/c.txt", "sub/c.txt"}));
+  EXPECT_EQ(RemovalFixture::pathsOf(model.removableFiles()),
+            (std::vector<std::string>{"keep.txt", "late-microsecond.txt", "sub/deep/d.txt", "sub/b.txt", "sub/c.txt"}));
+}
+
+TEST(ArchiveDetailModelRemoval, PathsThatLeaveTheFolderNeverReachTheTrash) {
+  RemovalFixture fixture;
+  const std::string withNul("keep.txt\0/../../sentinel.txt", 28);
+  auto model = fixture.model(fixture.record(
+      {"../sentinel.txt", fixture.sentinel.string(), withNul, "sub/../keep.txt", "./keep.txt", "sub//b.txt"}));
+  EXPECT_TRUE(model.removableFiles().empty());
+  EXPECT_EQ(model.removeFromMac(), 0);
+  EXPECT_TRUE(fixture.trashed.empty());
+  EXPECT_TRUE(fs::exists(fixture.sentinel));
+  EXPECT_TRUE(fs::exists(fixture.root / "keep.txt"));
+}
+
+TEST(ArchiveDetailModelRemoval, MovesWhatItCanAndCounts) {
+  RemovalFixture fixture;
+  fixture.failOn = 1;
+  auto model = fixture.model(fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"}));
+  EXPECT_EQ(model.removeFromMac(), 2);
+  EXPECT_EQ(fixture.trashed, (std::vector<fs::path>{fixture.root / "keep.txt", fixture.root / "sub/c.txt"}));
+  EXPECT_TRUE(fs::exists(fixture.root / "sub/b.txt"));
+  // The record keeps every file; what was moved is simply no longer removable.
+  EXPECT_EQ(model.record().files.size(), 3U);
+  EXPECT_EQ(RemovalFixture::pathsOf(model.removableFiles()), (std::vector<std::string>{"sub/b.txt"}));
+}
+
+TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
+  RemovalFixture fixture;
+  auto record = fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"});
+  auto uploading = record;
+  uploading.status = ArchiveStatus::uploading;
+  auto iCloud = record;
+  iCloud.sourceKind = SourceKind::iCloudDrive;
+  auto deleted = record;
+  deleted.objects[0].deletedAt = stamp;  // keep.txt's object is gone from storage
+  auto photo = record;
+  photo.amazonPhotos.push_back({"sub/c.txt", 5, stamp, "x/sub/c.txt"});
+  EXPECT_EQ(fixture.model(uploading).removeFromMac(), 0);
+  EXPECT_EQ(fixture.model(iCloud).removeFromMac(), 0);
+  EXPECT_EQ(RemovalFixture::pathsOf(fixture.model(deleted).removableFiles()),
+            (std::vector<std::string>{"sub/b.txt", "sub/c.txt"}));
+  EXPECT_EQ(RemovalFixture::pathsOf(fixture.model(photo).removableFiles()),
+            (std::vector<std::string>{"keep.txt", "sub/b.txt"}));
+  auto missingRoot = fixture.record({"keep.txt"});
+  missingRoot.sourcePath = (fixture.temporary / "gone").string();
+  EXPECT_TRUE(fixture.model(missingRoot).removableFiles().empty());
+  EXPECT_TRUE(fixture.trashed.empty());
+}
+
+/// Sets an environment variable for the life of the object, restoring the old value after.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ArchiveDetailModelRemoval, TheDefaultTrashIsTheDesktopTrash) {
+  RemovalFixture fixture;
+  // The home folder on the same file system as the archived folder makes the Trash the one in
+  // the data folder, here the test's own.
+  ScopedEnvironment home("HOME", fixture.temporary.path().string());
+  ScopedEnvironment data("XDG_DATA_HOME", (fixture.temporary / "data").string());
+  ArchiveDetailModel model(fixture.record({"keep.txt", "sub/b.txt"}), PriceTable::usEast1(), stamp);
+  EXPECT_EQ(model.removeFromMac(), 2);
+  EXPECT_FALSE(fs::exists(fixture.root / "keep.txt"));
+  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/files/keep.txt"));
+  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/files/b.txt"));
+  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/info/keep.txt.trashinfo"));
+}
+
+}  // namespace
+}  // namespace zephalt
