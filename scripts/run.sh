@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release configuration and starts Zephalt, passing every argument through
-# (for example: scripts/run.sh --demo).
+# Builds the release configuration and starts Zephalt, passing every argument through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh app
