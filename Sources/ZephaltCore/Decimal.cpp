@@ -1,6 +1,8 @@
 #include "ZephaltCore/Decimal.h"
 
+#include <boost/multiprecision/cpp_dec_float.hpp>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "ZephaltCore/Date.h"
@@ -33,23 +35,81 @@ bool isDecimalText(std::string_view text) {
   return i == text.size();
 }
 
+using Value = boost::multiprecision::cpp_dec_float_50;
+
 }  // namespace
 
+struct Decimal::Access {
+  static_assert(sizeof(Value) <= sizeof(Decimal::storage_) && alignof(Value) <= alignof(Decimal),
+                "the storage of Decimal must fit Boost's value");
+
+  static Value& of(Decimal& decimal) { return *std::launder(reinterpret_cast<Value*>(decimal.storage_)); }
+  static const Value& of(const Decimal& decimal) {
+    return *std::launder(reinterpret_cast<const Value*>(decimal.storage_));
+  }
+  static Decimal from(const Value& value) {
+    Decimal decimal;
+    of(decimal) = value;
+    return decimal;
+  }
+};
+
+Decimal::Decimal() { new (storage_) Value(); }
+Decimal::Decimal(std::int64_t integer) { new (storage_) Value(integer); }
+Decimal::Decimal(int integer) { new (storage_) Value(integer); }
+Decimal::Decimal(const Decimal& other) { new (storage_) Value(Access::of(other)); }
+Decimal& Decimal::operator=(const Decimal& other) {
+  Access::of(*this) = Access::of(other);
+  return *this;
+}
+Decimal::~Decimal() { Access::of(*this).~Value(); }
+
 Decimal::Decimal(std::string_view text) {
+  new (storage_) Value();
   auto parsed = parse(text);
   if (!parsed) throw std::invalid_argument("not a decimal number: " + std::string(text));
-  value_ = parsed->value_;
+  Access::of(*this) = Access::of(*parsed);
 }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
   if (!isDecimalText(text)) return std::nullopt;
-  return Decimal(Value(std::string(text)));
+  return Access::from(Value(std::string(text)));
+}
+
+bool Decimal::isZero() const { return Access::of(*this).is_zero(); }
+int Decimal::sign() const { return Access::of(*this).sign(); }
+
+Decimal Decimal::operator-() const { return Access::from(Value(-Access::of(*this))); }
+Decimal& Decimal::operator+=(const Decimal& other) {
+  Access::of(*this) += Access::of(other);
+  return *this;
+}
+Decimal& Decimal::operator-=(const Decimal& other) {
+  Access::of(*this) -= Access::of(other);
+  return *this;
+}
+Decimal& Decimal::operator*=(const Decimal& other) {
+  Access::of(*this) *= Access::of(other);
+  return *this;
+}
+Decimal& Decimal::operator/=(const Decimal& other) {
+  Access::of(*this) /= Access::of(other);
+  return *this;
+}
+
+bool operator==(const Decimal& a, const Decimal& b) { return Decimal::Access::of(a) == Decimal::Access::of(b); }
+
+std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+  const Value& x = Decimal::Access::of(a);
+  const Value& y = Decimal::Access::of(b);
+  return x < y ? std::strong_ordering::less : x > y ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
 std::string Decimal::text() const {
-  if (value_.is_zero()) return "0";
+  const Value& value = Access::of(*this);
+  if (value.is_zero()) return "0";
   // Scientific text "-d.ddddde+XX" with all printed digits, rebuilt as plain text.
-  const std::string scientific = value_.str(printedDigits, std::ios_base::scientific);
+  const std::string scientific = value.str(printedDigits, std::ios_base::scientific);
   const bool negative = scientific.front() == '-';
   const auto ePos = scientific.find('e');
   const int exponent = std::atoi(scientific.c_str() + ePos + 1);
@@ -77,7 +137,7 @@ Decimal Decimal::rounded(int places) const {
   const Value scaled = exact * scale;
   const Value whole = scaled.sign() < 0 ? Value(-boost::multiprecision::floor(-scaled + Value("0.5")))
                                         : Value(boost::multiprecision::floor(scaled + Value("0.5")));
-  return Decimal(Value(whole / scale));
+  return Access::from(Value(whole / scale));
 }
 
 double Decimal::toDouble() const { return std::strtod(text().c_str(), nullptr); }

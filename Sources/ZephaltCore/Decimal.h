@@ -1,7 +1,7 @@
 #pragma once
 
-#include <boost/multiprecision/cpp_dec_float.hpp>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,15 +13,21 @@ namespace zephalt {
 
 /// An exact decimal number for money and prices (50 significant digits). Made from decimal text
 /// or integers, never from `double`, so "0.1" is exactly one tenth.
+///
+/// The arithmetic is Boost's `cpp_dec_float_50`, kept inside Decimal.cpp: this header is included
+/// by most of the program (prices, costs, the storage-service contract), and Boost's header cost
+/// several seconds of compile time in every file that saw it.
 class Decimal {
  public:
-  using Value = boost::multiprecision::cpp_dec_float_50;
-
-  Decimal() = default;
-  Decimal(std::int64_t integer) : value_(integer) {}  // NOLINT: integers convert exactly
-  Decimal(int integer) : value_(integer) {}           // NOLINT
+  /// Zero.
+  Decimal();
+  Decimal(std::int64_t integer);  // NOLINT: integers convert exactly
+  Decimal(int integer);           // NOLINT
   /// Parses decimal text such as "12.5", "-0.0023" or "1e-3"; throws std::invalid_argument otherwise.
   explicit Decimal(std::string_view text);
+  Decimal(const Decimal& other);
+  Decimal& operator=(const Decimal& other);
+  ~Decimal();
 
   /// Parses decimal text; absent when it is not a finite decimal number.
   static std::optional<Decimal> parse(std::string_view text);
@@ -35,30 +41,28 @@ class Decimal {
   /// The nearest double, for drawing and layout only, never for further money arithmetic.
   double toDouble() const;
 
-  bool isZero() const { return value_.is_zero(); }
-  int sign() const { return value_.sign(); }
+  /// Whether the number is zero (of either sign).
+  bool isZero() const;
+  /// −1, 0 or 1.
+  int sign() const;
 
-  Decimal operator-() const { return Decimal(Value(-value_)); }
-  Decimal& operator+=(const Decimal& other) { value_ += other.value_; return *this; }
-  Decimal& operator-=(const Decimal& other) { value_ -= other.value_; return *this; }
-  Decimal& operator*=(const Decimal& other) { value_ *= other.value_; return *this; }
-  Decimal& operator/=(const Decimal& other) { value_ /= other.value_; return *this; }
+  Decimal operator-() const;
+  Decimal& operator+=(const Decimal& other);
+  Decimal& operator-=(const Decimal& other);
+  Decimal& operator*=(const Decimal& other);
+  /// Division by zero gives an infinite or undefined value, as Boost's type does.
+  Decimal& operator/=(const Decimal& other);
   friend Decimal operator+(Decimal a, const Decimal& b) { return a += b; }
   friend Decimal operator-(Decimal a, const Decimal& b) { return a -= b; }
   friend Decimal operator*(Decimal a, const Decimal& b) { return a *= b; }
   friend Decimal operator/(Decimal a, const Decimal& b) { return a /= b; }
-  friend bool operator==(const Decimal& a, const Decimal& b) { return a.value_ == b.value_; }
-  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
-    return a.value_ < b.value_ ? std::strong_ordering::less
-           : a.value_ > b.value_ ? std::strong_ordering::greater
-                                 : std::strong_ordering::equal;
-  }
-
-  const Value& value() const { return value_; }
+  friend bool operator==(const Decimal& a, const Decimal& b);
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
  private:
-  explicit Decimal(Value value) : value_(std::move(value)) {}
-  Value value_;
+  struct Access;  // reaches the Boost value; defined in Decimal.cpp
+  // Room for the Boost value, which Decimal.cpp constructs here and checks the size of.
+  alignas(8) std::byte storage_[56];
 };
 
 /// JSON numbers in and out through their shortest round-trip text, so 0.1 stays 0.1.
