@@ -111,7 +111,7 @@ void AWSCLI::download(const std::string& url, const fs::path& target, std::uint6
   auto chunkArrived = [&](std::span<const std::uint8_t> chunk) {
     if (status == 200) file.write(chunk);
   };
-  HTTPResponse reply = transport_.send(request, stop, chunkArrived, headArrived);
+  HTTPResponse reply = sendFollowingRedirects(transport_, request, stop, chunkArrived, headArrived);
   if (reply.status != 200) throw AWSCLIError::commandFailed(reply.status, "download failed");
   file.finish();
 }

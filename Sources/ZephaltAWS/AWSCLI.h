@@ -41,7 +41,8 @@ class AWSCLI {
   /// Whether `executable()` is an executable file.
   bool isInstalled() const;
 
-  /// Downloads the package and its signature (size-capped), checks the signature with gpgv
+  /// Downloads the package and its signature (size-capped, redirects followed as
+  /// `sendFollowingRedirects` does), checks the signature with gpgv
   /// against the signing key of the settings, and only then unpacks the package into "aws-cli"
   /// without running its install script. Throws `AWSCLIError`: `commandFailed(status, "download
   /// failed")` for a reply other than 200, `commandFailed(200, "download too large")` past the

@@ -15,18 +15,9 @@ namespace {
 
 // Tries after the first: at most three more, so four in all.
 constexpr int maxRetries = 3;
-// How much of an error message a log line keeps (the error itself keeps all of it).
+// How many characters of an error message a log line keeps, counted as a person counts them (the
+// error itself keeps all of it).
 constexpr std::size_t loggedMessageCharacters = 500;
-
-// The first `count` characters of UTF-8 text, never cutting a character in two.
-std::string_view prefixCharacters(std::string_view text, std::size_t count) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (startsCharacter && characters++ == count) return text.substr(0, i);
-  }
-  return text;
-}
 
 // The query with the values of the parameters that carry a signature or a token masked.
 std::string maskedQuery(std::string_view query) {
@@ -93,7 +84,7 @@ HTTPResponse AWSHTTP::send(const HTTPRequest& request, std::string_view service,
     }
     AWSError error = AWSError::parse(response.status, response.body);
     log_->write(description + " -> " + std::to_string(response.status) + " " + error.code() + ": " +
-                    std::string(prefixCharacters(error.message(), loggedMessageCharacters)),
+                    std::string(prefixOfCharacters(error.message(), loggedMessageCharacters)),
                 timing_.now());
     if (!isRetryable(error) || retries >= maxRetries) throw error;
     pauseBeforeNextTry();
@@ -124,7 +115,9 @@ std::string AWSHTTP::describe(const HTTPRequest& request, std::string_view servi
   const std::string prefix = "aws " + std::string(service) + " ";
   const auto url = URL::parse(request.url);
   if (!url) return prefix + "?";
-  const std::string path = URIEncoding::decode(url->percentEncodedPath).value_or(url->percentEncodedPath);
+  // A bare endpoint ("https://host") is a request for "/", which is what goes on the wire.
+  const std::string encodedPath = url->percentEncodedPath.empty() ? "/" : url->percentEncodedPath;
+  const std::string path = URIEncoding::decode(encodedPath).value_or(encodedPath);
   std::string line = prefix + (request.method.empty() ? "GET" : request.method) + " " + url->host + path;
   if (url->percentEncodedQuery) line += "?" + maskedQuery(*url->percentEncodedQuery);
   return line;

@@ -82,10 +82,10 @@ class AWSHTTP {
   /// Whether a transport failure is worth another try: one of `retryableNetworkErrors`.
   static bool isRetryable(const TransportError& error);
 
-  /// The part of a log line before " -> ": "aws <service> <method> <host><decoded path>" and, with
-  /// a query, "?<query>" still encoded, with the values of X-Amz-Signature, X-Amz-Security-Token
-  /// and X-Amz-Credential masked should a presigned URL ever come this way. A request whose URL
-  /// does not parse gives "aws <service> ?".
+  /// The part of a log line before " -> ": "aws <service> <method> <host><decoded path>" (path "/"
+  /// for a bare endpoint, as sent) and, with a query, "?<query>" still encoded, with the values of
+  /// X-Amz-Signature, X-Amz-Security-Token and X-Amz-Credential masked should a presigned URL ever
+  /// come this way. A request whose URL does not parse gives "aws <service> ?".
   static std::string describe(const HTTPRequest& request, std::string_view service);
 
   /// The stop-aware wait `send` uses unless told otherwise.

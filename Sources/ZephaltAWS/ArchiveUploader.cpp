@@ -125,10 +125,10 @@ Check UploadPass::check(const ScannedFile& file) const {
   const auto path = joinRelativePath(root_, file.relativePath);
   if (!path) return Check::unreadable;
   struct stat status {};
-  if (::lstat(path->c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Check::missing;
-    throw std::system_error(errno, std::generic_category(), "cannot read attributes of " + path->string());
-  }
+  // Whatever keeps the status from being read (the file is gone, a folder on its path was
+  // replaced, closed or became a link loop, the path grew too long), the file can no longer be
+  // archived from there: it is treated as gone, and the upload goes on without it.
+  if (::lstat(path->c_str(), &status) != 0) return Check::missing;
   if (::faccessat(AT_FDCWD, path->c_str(), R_OK, AT_EACCESS) != 0) return Check::unreadable;
   if (status.st_size != file.size || CatalogDates::truncate(modificationDate(status)) != file.modified)
     throw ZipWriteError::fileChanged(file.relativePath);

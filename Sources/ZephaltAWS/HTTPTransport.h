@@ -92,8 +92,8 @@ class TransportError : public std::runtime_error {
 using HTTPBodyReceiver = std::function<void(std::span<const std::uint8_t> chunk)>;
 
 /// The HTTP client every network operation goes through, so tests can put a fake in its place.
-/// Implementations are safe to use from many threads at once. No redirects are followed and TLS
-/// certificates are always verified.
+/// Implementations are safe to use from many threads at once. No redirects are followed (see
+/// `sendFollowingRedirects` for the transfers that do) and TLS certificates are always verified.
 class HTTPTransport {
  public:
   virtual ~HTTPTransport() = default;
@@ -106,5 +106,27 @@ class HTTPTransport {
   virtual HTTPResponse send(const HTTPRequest& request, std::stop_token stop, const HTTPBodyReceiver& receiver = {},
                             const std::function<void(const HTTPResponse& head)>& statusKnown = {}) = 0;
 };
+
+/// The most redirects a download follows before it fails.
+inline constexpr int maxRedirects = 5;
+
+/// `transport.send` for a plain download (a restored file, the command-line tool's package) that
+/// follows redirects the way a browser's fetch does, within limits. The AWS API path never uses
+/// it: its signed requests must reach the URL they were signed for.
+/// - Only a GET is redirected: for any other method a 3xx reply is the reply. So are a 3xx reply
+///   without "Location" and codes other than 301, 302, 303, 307 and 308.
+/// - The "Location" is resolved against the URL that answered and sent as a GET through the same
+///   transport, with the same TLS checks. An https request is never redirected to plain http, and
+///   only http and https are followed; either fails with `TransportError::Code::unsupportedURL`.
+///   A "Location" that is no URL fails with `badServerResponse`.
+/// - Credentials stay with their origin: when the next URL has another scheme, host or port, the
+///   headers that carry them ("Authorization", "Proxy-Authorization", "Cookie" and every
+///   "X-Amz-" header, which sign a request) are dropped. Other headers, such as "Range", go along.
+/// - More than `maxRedirects` hops fail with `TransportError::Code::tooManyRedirects`.
+/// - `receiver` and `statusKnown` see the final reply only; bodies of redirect replies are dropped.
+/// Throws as `HTTPTransport::send`.
+HTTPResponse sendFollowingRedirects(HTTPTransport& transport, const HTTPRequest& request, std::stop_token stop,
+                                    const HTTPBodyReceiver& receiver = {},
+                                    const std::function<void(const HTTPResponse& head)>& statusKnown = {});
 
 }  // namespace zephalt

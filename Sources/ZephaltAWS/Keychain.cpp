@@ -60,11 +60,42 @@ Attributes query(const std::string& service, std::string_view account) {
   return Attributes(table);
 }
 
-void clear(SecretService* service, GHashTable* attributes) {
+using ItemList = std::unique_ptr<GList, ItemListFree>;
+
+[[noreturn]] void throwLocked() {
+  throw KeychainError(SECRET_ERROR_IS_LOCKED, g_quark_to_string(SECRET_ERROR),
+                      "the keyring is locked and cannot be unlocked without asking");
+}
+
+// Every item the query matches, none of them locked. Unlocking would put a password prompt in
+// front of the user (or, with nobody there, fail and look like "no item"), so a locked match is
+// an error instead. `flags` may add SECRET_SEARCH_LOAD_SECRETS.
+ItemList unlockedItems(SecretService* service, GHashTable* attributes, int flags = SECRET_SEARCH_NONE) {
   GError* error = nullptr;
-  // FALSE without an error means that nothing matched, which is not a failure.
-  if (!secret_service_clear_sync(service, genericPasswordSchema(), attributes, nullptr, &error) && error != nullptr)
-    throwKeychainError(error);
+  ItemList items(secret_service_search_sync(service, genericPasswordSchema(), attributes,
+                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr,
+                                            &error));
+  if (error != nullptr) throwKeychainError(error);
+  for (GList* item = items.get(); item != nullptr; item = item->next)
+    if (secret_item_get_locked(static_cast<SecretItem*>(item->data))) throwLocked();
+  return items;
+}
+
+void deleteItems(const ItemList& items) {
+  for (GList* item = items.get(); item != nullptr; item = item->next) {
+    GError* error = nullptr;
+    if (!secret_item_delete_sync(static_cast<SecretItem*>(item->data), nullptr, &error)) throwKeychainError(error);
+  }
+}
+
+// New items go into the default collection; storing into it while it is locked would ask for its
+// password.
+void requireUnlockedDefaultCollection(SecretService* service) {
+  GError* error = nullptr;
+  std::unique_ptr<SecretCollection, GObjectUnref> collection(
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  if (error != nullptr) throwKeychainError(error);
+  if (collection && secret_collection_get_locked(collection.get())) throwLocked();
 }
 
 }  // namespace
@@ -78,12 +109,16 @@ Keychain::Keychain(std::string service) : service_(std::move(service)) {}
 
 std::optional<std::vector<std::uint8_t>> Keychain::get(std::string_view account) const {
   const ServiceHandle service = connect();
-  const Attributes attributes = query(service_, account);
-  GError* error = nullptr;
-  std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret_service_lookup_sync(service.get(), genericPasswordSchema(), attributes.get(), nullptr, &error));
-  if (error != nullptr) throwKeychainError(error);
-  if (!value) return std::nullopt;
+  const ItemList items = unlockedItems(service.get(), query(service_, account).get(), SECRET_SEARCH_LOAD_SECRETS);
+  if (!items) return std::nullopt;
+  auto* item = static_cast<SecretItem*>(items->data);
+  std::unique_ptr<SecretValue, SecretValueUnref> value(secret_item_get_secret(item));
+  if (!value) {
+    GError* error = nullptr;
+    if (!secret_item_load_secret_sync(item, nullptr, &error)) throwKeychainError(error);
+    value.reset(secret_item_get_secret(item));
+    if (!value) throwLocked();  // the service would not hand the secret out
+  }
   gsize length = 0;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
   return std::vector<std::uint8_t>(bytes, bytes + length);
@@ -92,7 +127,9 @@ std::optional<std::vector<std::uint8_t>> Keychain::get(std::string_view account)
 void Keychain::set(const std::vector<std::uint8_t>& data, std::string_view account) const {
   const ServiceHandle service = connect();
   const Attributes attributes = query(service_, account);
-  clear(service.get(), attributes.get());
+  const ItemList old = unlockedItems(service.get(), attributes.get());
+  requireUnlockedDefaultCollection(service.get());
+  deleteItems(old);
   const char* bytes = data.empty() ? "" : reinterpret_cast<const char*>(data.data());
   std::unique_ptr<SecretValue, SecretValueUnref> value(
       secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
@@ -106,16 +143,12 @@ void Keychain::set(const std::vector<std::uint8_t>& data, std::string_view accou
 
 void Keychain::remove(std::string_view account) const {
   const ServiceHandle service = connect();
-  clear(service.get(), query(service_, account).get());
+  deleteItems(unlockedItems(service.get(), query(service_, account).get()));
 }
 
 std::optional<Date> Keychain::creationDate(std::string_view account) const {
   const ServiceHandle service = connect();
-  const Attributes attributes = query(service_, account);
-  GError* error = nullptr;
-  std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
-      service.get(), genericPasswordSchema(), attributes.get(), SECRET_SEARCH_NONE, nullptr, &error));
-  if (error != nullptr) throwKeychainError(error);
+  const ItemList items = unlockedItems(service.get(), query(service_, account).get());
   if (!items) return std::nullopt;
   const guint64 created = secret_item_get_created(static_cast<SecretItem*>(items->data));
   // The service reports 0 for an item without a date.

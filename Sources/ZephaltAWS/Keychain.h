@@ -12,9 +12,9 @@
 namespace zephalt {
 
 /// A failed call into the Secret Service. `status` is the platform's result code unchanged: the
-/// code of the GError that libsecret or D-Bus reported, with its error domain beside it (a code
-/// alone means nothing across domains). Callers word it for the user; `what()` is for logs and
-/// never holds a secret.
+/// code of the GError that libsecret or D-Bus reported, with its error domain beside it for logs.
+/// A locked keyring is `SECRET_ERROR_IS_LOCKED` (2) in the domain "secret-error". Callers word it
+/// for the user; `what()` is for logs and never holds a secret.
 class KeychainError : public std::runtime_error {
  public:
   KeychainError(std::int32_t status, std::string domain, const std::string& detail);
@@ -24,8 +24,8 @@ class KeychainError : public std::runtime_error {
   /// The error domain the code belongs to, e.g. "g-dbus-error-quark" or "g-io-error-quark".
   const std::string& domain() const { return domain_; }
 
-  /// Equal when both name the same code in the same domain.
-  bool operator==(const KeychainError& other) const { return status_ == other.status_ && domain_ == other.domain_; }
+  /// Equal when the status codes are equal (the domain and the text are not compared).
+  bool operator==(const KeychainError& other) const { return status_ == other.status_; }
 
  private:
   std::int32_t status_;
@@ -40,8 +40,13 @@ class KeychainError : public std::runtime_error {
 /// Only the Secret Service over D-Bus is ever used: when none answers, every operation throws
 /// `KeychainError` rather than keeping a secret in a plain file.
 ///
-/// A value with no state of its own; each operation is one or two synchronous calls that may run
-/// on any thread and block until the Secret Service answers (an unlock prompt included).
+/// A locked keyring is never unlocked from here, since that would ask the user for its password:
+/// when an item the operation addresses is locked, or a write finds the default collection
+/// locked, the operation throws `KeychainError` and changes nothing (it never reports "no item",
+/// and a delete never reports success while the item stays).
+///
+/// A value with no state of its own; each operation is a few synchronous calls that may run on any
+/// thread and block until the Secret Service answers.
 class Keychain {
  public:
   /// A store for the items of `service` (the application uses "app.zephalt").

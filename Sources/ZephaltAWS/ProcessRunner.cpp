@@ -137,7 +137,7 @@ pid_t spawn(const fs::path& executable, const std::vector<std::string>& argument
 
 std::int32_t exitStatus(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
   return -1;
 }
 

@@ -16,7 +16,8 @@ using ProcessEnvironment = std::map<std::string, std::string>;
 
 /// What a finished child process left behind.
 struct ProcessResult {
-  /// The exit status; a child ended by a signal reports 128 + the signal number, as shells do.
+  /// The exit status, or for a child ended by a signal the signal number itself (9 for SIGKILL),
+  /// not the shell's 128 + number. Either way only 0 means success.
   std::int32_t status = 0;
   /// Everything the child wrote to standard output and standard error, as raw bytes. (Named in
   /// full because `stdout` and `stderr` are macros in some C libraries.)

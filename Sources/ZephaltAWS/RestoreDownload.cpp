@@ -93,8 +93,8 @@ std::uint32_t fetchInto(PartFile& part, HTTPTransport& transport, const URL& url
   std::string errorBody;
   std::uint32_t crc = 0;
   std::int64_t received = 0;
-  const auto response = transport.send(
-      request, std::move(stop),
+  const auto response = sendFollowingRedirects(
+      transport, request, std::move(stop),
       [&](std::span<const std::uint8_t> chunk) {
         if (!success) {
           const auto room = errorBodyLimit - std::min(errorBodyLimit, errorBody.size());

@@ -52,6 +52,34 @@ bool parseHostAndPort(std::string_view hostPort, URL& url) {
   return true;
 }
 
+/// The path with its "." and ".." segments applied (RFC 3986 §5.2.4).
+std::string removeDotSegments(std::string_view path) {
+  std::string output;
+  while (!path.empty()) {
+    if (path.starts_with("../")) {
+      path.remove_prefix(3);
+    } else if (path.starts_with("./")) {
+      path.remove_prefix(2);
+    } else if (path.starts_with("/./")) {
+      path.remove_prefix(2);
+    } else if (path == "/.") {
+      path = "/";
+    } else if (path.starts_with("/../") || path == "/..") {
+      path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+      const auto lastSlash = output.rfind('/');
+      output.erase(lastSlash == std::string::npos ? 0 : lastSlash);
+    } else if (path == "." || path == "..") {
+      path = {};
+    } else {
+      const auto next = path.find('/', 1);
+      const auto segment = path.substr(0, std::min(next, path.size()));
+      output += segment;
+      path.remove_prefix(segment.size());
+    }
+  }
+  return output;
+}
+
 }  // namespace
 
 std::optional<URL> URL::parse(std::string_view text) {
@@ -90,6 +118,33 @@ std::string URL::string() const {
   if (percentEncodedQuery) text += "?" + *percentEncodedQuery;
   if (fragment) text += "#" + *fragment;
   return text;
+}
+
+std::optional<URL> URL::resolve(std::string_view reference) const {
+  reference = reference.substr(0, std::min(reference.find('#'), reference.size()));
+  const auto colon = reference.find(':');
+  const auto firstDelimiter = reference.find_first_of("/?");
+  if (colon != std::string_view::npos && colon < firstDelimiter && isValidScheme(reference.substr(0, colon)))
+    return parse(reference);  // absolute; one without "//" is refused by `parse`
+  if (reference.starts_with("//")) return parse(scheme + ":" + std::string(reference));
+
+  URL target = *this;
+  target.fragment.reset();
+  const auto question = reference.find('?');
+  const std::string_view path = reference.substr(0, std::min(question, reference.size()));
+  if (question != std::string_view::npos)
+    target.percentEncodedQuery = std::string(reference.substr(question + 1));
+  else if (!path.empty())
+    target.percentEncodedQuery.reset();
+  if (path.starts_with("/")) {
+    target.percentEncodedPath = removeDotSegments(path);
+  } else if (!path.empty()) {
+    const auto folderEnd = percentEncodedPath.rfind('/');
+    const std::string folder = folderEnd == std::string::npos ? "/" : percentEncodedPath.substr(0, folderEnd + 1);
+    target.percentEncodedPath = removeDotSegments(folder + std::string(path));
+  }
+  // Parsed again, so a reference with characters a URL may not carry is refused.
+  return parse(target.string());
 }
 
 }  // namespace zephalt

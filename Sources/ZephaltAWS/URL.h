@@ -36,6 +36,13 @@ struct URL {
   /// The URL as text: the components joined again without any re-encoding.
   std::string string() const;
 
+  /// The URL a reference found in this URL's document or reply (a "Location" header) points to,
+  /// resolved as RFC 3986 §5.2 says: an absolute URL as it is, "//host/…" with this scheme,
+  /// "/path", "path" (relative to this URL's folder, with "." and ".." segments removed) and
+  /// "?query" against this URL. The fragment is dropped (it never goes on the wire). Absent when
+  /// the result is not a URL `parse` accepts, or for a scheme without "//" ("mailto:").
+  std::optional<URL> resolve(std::string_view reference) const;
+
   bool operator==(const URL&) const = default;
 };
 

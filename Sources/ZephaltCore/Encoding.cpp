@@ -1,5 +1,10 @@
 #include "ZephaltCore/Encoding.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
 namespace zephalt {
 
 namespace {
@@ -145,6 +150,27 @@ std::string replacingInvalidUTF8(std::string_view text) {
     }
   }
   return result;
+}
+
+std::string_view prefixOfCharacters(std::string_view text, std::size_t count) {
+  // Every character takes at least one byte.
+  if (text.size() <= count) return text;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, decltype(&utext_close)> utf8(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return text.substr(0, 0);
+  characters->setText(utf8.get(), status);
+  if (U_FAILURE(status)) return text.substr(0, 0);
+  // Over UTF-8 text the boundaries are byte offsets, each at the start of a sequence.
+  std::int32_t end = characters->first();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t next = characters->next();
+    if (next == icu::BreakIterator::DONE) return text;
+    end = next;
+  }
+  return text.substr(0, static_cast<std::size_t>(end));
 }
 
 }  // namespace zephalt

@@ -44,4 +44,11 @@ bool isValidUTF8(std::string_view text);
 /// becomes U+FFFD. Valid text comes back unchanged.
 std::string replacingInvalidUTF8(std::string_view text);
 
+/// The first `count` characters of UTF-8 `text` as a person counts them: extended grapheme
+/// clusters by Unicode's rules (ICU), so "é" written as e and a combining accent, a flag or a
+/// family emoji is one character, and "\r\n" is one. The cut never falls inside a character or
+/// a UTF-8 sequence; an ill-formed sequence counts as one character (as U+FFFD would).
+/// The whole text when it has no more than `count` characters. Reentrant.
+std::string_view prefixOfCharacters(std::string_view text, std::size_t count);
+
 }  // namespace zephalt

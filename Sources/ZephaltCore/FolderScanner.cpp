@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -113,8 +114,13 @@ class FolderWalk {
  public:
   explicit FolderWalk(std::stop_token stop) : stop_(std::move(stop)) {}
 
-  void run(const fs::path& root, int rootFd) {
-    pushRoot(root, rootFd);
+  /// Walks the folder `root`. A root that is no folder (or no longer there) holds nothing; one
+  /// that cannot be opened or listed is itself the one unreadable item.
+  void run(const fs::path& root) {
+    rootPathBytes_ = root.native().size();
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOTDIR || errno == ENOENT)) return;
+    if (fd < 0 || !enter(fd, "")) return skip(rootName(root), SkipReason::unreadable);
     while (!stack_.empty()) {
       errno = 0;
       const dirent* entry = ::readdir(stack_.back().listing.get());
@@ -122,13 +128,17 @@ class FolderWalk {
         visit(*entry);
         continue;
       }
-      const int error = errno;
-      if (error != 0 && stack_.size() == 1)
-        throw fs::filesystem_error("cannot list the folder", root, std::error_code(error, std::generic_category()));
-      if (error != 0) skip(stack_.back().relativePath, SkipReason::unreadable);
+      if (errno != 0) {
+        const auto& folder = stack_.back().relativePath;
+        skip(folder.empty() ? rootName(root) : folder, SkipReason::unreadable);
+      }
       stack_.pop_back();
     }
   }
+
+  /// The name an unreadable root is listed under: like any item outside the root, its last
+  /// path component.
+  static std::string rootName(const fs::path& root) { return replacingInvalidUTF8(root.filename().native()); }
 
   ScanResult result(fs::path root) && {
     const auto pathOfFile = [](const ScannedFile& file) -> std::string_view { return file.relativePath; };
@@ -146,13 +156,6 @@ class FolderWalk {
     std::string relativePath;  ///< "" for the root
   };
 
-  void pushRoot(const fs::path& root, int fd) {
-    DirectoryHandle listing = listDirectory(fd);
-    if (!listing)
-      throw fs::filesystem_error("cannot list the folder", root, std::error_code(errno, std::generic_category()));
-    stack_.push_back(Frame{std::move(listing), ""});
-  }
-
   void skip(std::string relativePath, SkipReason reason) { skipped_.push_back({std::move(relativePath), reason}); }
 
   void visit(const dirent& entry) {
@@ -165,21 +168,38 @@ class FolderWalk {
     // The one name the desktop's file manager drops everywhere; nothing of it is recorded.
     const bool ignored = name == ".DS_Store";
     const auto item = detail::examineItem(::dirfd(stack_.back().listing.get()), entry.d_name, entry.d_type, reader_);
-    if (const auto* folderItem = std::get_if<ScanItem::Folder>(&item.kind))
-      return enter(folderItem->fd, std::move(path));
+    if (const auto* folderItem = std::get_if<ScanItem::Folder>(&item.kind)) {
+      if (!fitsPathLimit(path)) {
+        ::close(folderItem->fd);
+        return skip(std::move(path), SkipReason::unreadable);
+      }
+      if (!enter(folderItem->fd, path)) skip(std::move(path), SkipReason::unreadable);
+      return;
+    }
     if (ignored) return;
-    if (const auto* file = std::get_if<ScanItem::File>(&item.kind))
+    if (const auto* file = std::get_if<ScanItem::File>(&item.kind)) {
+      if (!fitsPathLimit(path)) return skip(std::move(path), SkipReason::unreadable);
       files_.push_back(ScannedFile{std::move(path), file->size, file->modified, false});
-    else if (std::holds_alternative<ScanItem::Symlink>(item.kind))
+    } else if (std::holds_alternative<ScanItem::Symlink>(item.kind))
       skip(std::move(path), SkipReason::symlink);
     else if (std::holds_alternative<ScanItem::Unreadable>(item.kind))
       skip(std::move(path), SkipReason::unreadable);
   }
 
-  void enter(int fd, std::string path) {
+  /// Starts listing the open folder `fd` (taken over either way); false when it cannot be listed.
+  bool enter(int fd, std::string path) {
     DirectoryHandle listing = listDirectory(fd);
-    if (!listing) return skip(std::move(path), SkipReason::unreadable);
+    if (!listing) return false;
     stack_.push_back(Frame{std::move(listing), std::move(path)});
+    return true;
+  }
+
+  /// Whether the item's full path (root, "/", relative path) is short enough for the system to
+  /// open by path. The walk itself reaches deeper through folder descriptors, but the zip writer
+  /// and the uploader open every listed file by its path below the root: an item they could not
+  /// open is listed as unreadable here, so the plan, the bundles and the catalog agree.
+  bool fitsPathLimit(const std::string& relativePath) const {
+    return rootPathBytes_ + 1 + relativePath.size() < static_cast<std::size_t>(PATH_MAX);
   }
 
   std::stop_token stop_;
@@ -188,17 +208,22 @@ class FolderWalk {
   std::vector<ScannedFile> files_;
   std::vector<SkippedFile> skipped_;
   std::uint64_t visited_ = 0;
+  std::size_t rootPathBytes_ = 0;
 };
 
 }  // namespace
 
 ScanResult scanFolder(const fs::path& folder, std::stop_token stop) {
-  const fs::path root = fs::canonical(folder);
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    throw fs::filesystem_error("cannot open the folder", root, std::error_code(errno, std::generic_category()));
+  std::error_code error;
+  fs::path root = fs::canonical(folder, error);
+  // A root that is not there is no error of the scan: it simply holds nothing.
+  if (error) {
+    root = fs::absolute(folder, error).lexically_normal();
+    if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
+    return ScanResult{std::move(root), {}, {}, 0};
+  }
   FolderWalk walk(std::move(stop));
-  walk.run(root, fd);
+  walk.run(root);
   return std::move(walk).result(root);
 }
 

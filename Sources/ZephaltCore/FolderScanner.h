@@ -25,12 +25,18 @@ namespace zephalt {
 ///   name is not valid UTF-8 (JSON cannot carry it; the folder's contents are not visited) are
 ///   skipped as `unreadable`, the path showing U+FFFD for the bytes that are not UTF-8. An item
 ///   that vanishes between being listed and being examined is dropped: it is no longer there.
+/// - A file or folder whose full path (root, "/", relative path) reaches the system's path limit
+///   (`PATH_MAX` bytes) is skipped as `unreadable`: the walk could reach it, but the zip writer and
+///   the uploader open files by their path below the root and could not.
 /// - `files` and `skipped` are sorted by path (`sortByPath`); `totalBytes` sums the file sizes.
 ///   `isCloudOnly` is always false.
+/// - A root that does not exist or is not a folder is not an error: the result is empty (its root
+///   is then `folder` made absolute and standardised). A root that cannot be opened or listed is
+///   the one `unreadable` entry, under its last path component. Callers that must tell these
+///   apart check the folder first.
 ///
-/// Throws std::filesystem::filesystem_error when the root cannot be resolved, opened or listed
-/// (it does not exist, is not a folder, or may not be read), and `OperationCancelled` when `stop`
-/// is requested (checked every few hundred items). Reentrant; runs on the caller's thread.
+/// Throws `OperationCancelled` when `stop` is requested (checked every few hundred items), and
+/// nothing else. Reentrant; runs on the caller's thread.
 ScanResult scanFolder(const std::filesystem::path& folder, std::stop_token stop = {});
 
 namespace detail {

@@ -19,6 +19,26 @@
 
 namespace zephalt {
 
+namespace {
+
+constexpr auto zipEntryLocationMembers = std::tuple{
+    jsonMember("crc32", &ZipEntryLocation::crc32),
+    jsonMember("dataOffset", &ZipEntryLocation::dataOffset),
+    jsonMember("length", &ZipEntryLocation::length),
+    jsonMember("relativePath", &ZipEntryLocation::relativePath),
+};
+
+}  // namespace
+
+void writeJson(JsonWriter& writer, const ZipEntryLocation& entry, DateForm form) {
+  writeJsonMembers(writer, entry, form, zipEntryLocationMembers);
+}
+
+template <>
+ZipEntryLocation readJson<ZipEntryLocation>(JsonReader& reader, DateForm form) {
+  return readJsonMembers<ZipEntryLocation>(reader, "ZipEntryLocation", form, zipEntryLocationMembers);
+}
+
 namespace fs = std::filesystem;
 
 ZipWriteError::ZipWriteError(Kind kind, std::string relativePath)

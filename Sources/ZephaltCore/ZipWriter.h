@@ -25,6 +25,13 @@ struct ZipEntryLocation {
   bool operator==(const ZipEntryLocation&) const = default;
 };
 
+/// JSON form of an entry: an object with the keys "crc32", "dataOffset", "length" and
+/// "relativePath" (the field names), all required on reading. Nothing stores it; it is there for
+/// callers that report entries.
+void writeJson(JsonWriter& writer, const ZipEntryLocation& entry, DateForm form);
+template <>
+ZipEntryLocation readJson<ZipEntryLocation>(JsonReader& reader, DateForm form);
+
 /// The result of writing one bundle.
 struct BundleWriteResult {
   std::vector<ZipEntryLocation> entries;  ///< in entry order

@@ -35,6 +35,9 @@ struct Pipe {
 /// Moves `input` into the child and both outputs out of it until the child closes them.
 void pump(Pipe& in, Pipe& out, Pipe& err, std::string_view input, ProcessResult& result) {
   if (input.empty()) in.write = FileDescriptor();
+  // Never block on the input: a child that answers line by line fills its output pipe while we
+  // would still be writing, and both would wait for ever.
+  if (in.write.isOpen()) ::fcntl(in.write.get(), F_SETFL, ::fcntl(in.write.get(), F_GETFL) | O_NONBLOCK);
   std::array<char, 65536> buffer;
   while (out.read.isOpen() || err.read.isOpen()) {
     std::array<pollfd, 3> fds{pollfd{in.write.get(), POLLOUT, 0}, pollfd{out.read.get(), POLLIN, 0},
@@ -46,7 +49,8 @@ void pump(Pipe& in, Pipe& out, Pipe& err, std::string_view input, ProcessResult&
     if (fds[0].revents != 0) {
       const ssize_t written = ::write(in.write.get(), input.data(), input.size());
       if (written > 0) input.remove_prefix(static_cast<std::size_t>(written));
-      if (written < 0 || input.empty()) in.write = FileDescriptor();  // EPIPE: the child stopped reading
+      const bool full = written < 0 && (errno == EAGAIN || errno == EINTR);
+      if ((written < 0 && !full) || input.empty()) in.write = FileDescriptor();  // EPIPE: the child stopped reading
     }
     for (auto [index, pipe, text] : {std::tuple{1, &out, &result.standardOutput}, {2, &err, &result.standardError}}) {
       if (fds[index].revents == 0) continue;

@@ -165,6 +165,19 @@ TEST_F(AWSCLIInstall, ADownloadOtherThan200FailsAndLeavesNothing) {
   expectNothingLeft();
 }
 
+TEST_F(AWSCLIInstall, FollowsRedirectsToWhereThePackageIs) {
+  const std::string mirror = "https://mirror.example.test/awscli/";
+  transport_.redirect(kPackageURL, 302, mirror + "package.zip");
+  transport_.serveFile(mirror + "package.zip", package());
+  transport_.redirect(kSignatureURL, 301, "/moved/awscli-exe-linux.zip.sig");
+  transport_.serveFile("https://downloads.example.test/moved/awscli-exe-linux.zip.sig", *packages_ / "trusted.sig");
+  cli(settingsTrusting(keys_->trusted())).install({});
+  EXPECT_TRUE(cli(settingsTrusting(keys_->trusted())).isInstalled());
+  EXPECT_EQ(transport_.requestedURLs(),
+            (std::vector<std::string>{kPackageURL, mirror + "package.zip", kSignatureURL,
+                                      "https://downloads.example.test/moved/awscli-exe-linux.zip.sig"}));
+}
+
 TEST_F(AWSCLIInstall, RefusesADownloadPastTheCap) {
   serve(package(), *packages_ / "trusted.sig");
   AWSCLISettings settings = settingsTrusting(keys_->trusted());

@@ -105,7 +105,12 @@ esac
 
 void FakeTransport::serve(const std::string& url, int status, std::string body) {
   std::lock_guard lock(mutex_);
-  replies_[url] = {status, std::move(body)};
+  replies_[url] = {status, std::move(body), {}};
+}
+
+void FakeTransport::redirect(const std::string& url, int status, const std::string& location) {
+  std::lock_guard lock(mutex_);
+  replies_[url] = {status, "moved", {{"Location", location}}};
 }
 
 void FakeTransport::serveFile(const std::string& url, const fs::path& file) { serve(url, 200, readFileContents(file)); }
@@ -118,22 +123,23 @@ std::vector<std::string> FakeTransport::requestedURLs() const {
 HTTPResponse FakeTransport::send(const HTTPRequest& request, std::stop_token stop, const HTTPBodyReceiver& receiver,
                                  const std::function<void(const HTTPResponse& head)>& statusKnown) {
   if (stop.stop_requested()) throw TransportError(TransportError::Code::cancelled, "cancelled");
-  std::pair<int, std::string> reply{404, "<Error>not found</Error>"};
+  Reply reply{404, "<Error>not found</Error>", {}};
   {
     std::lock_guard lock(mutex_);
     requested_.push_back(request.url);
     if (auto found = replies_.find(request.url); found != replies_.end()) reply = found->second;
   }
   HTTPResponse response;
-  response.status = reply.first;
+  response.status = reply.status;
+  response.headers = reply.headers;
   if (statusKnown) statusKnown(response);
   if (!receiver) {
-    response.body = reply.second;
+    response.body = reply.body;
     return response;
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.second.data());
-  for (std::size_t offset = 0; offset < reply.second.size(); offset += 1000)
-    receiver({bytes + offset, std::min<std::size_t>(1000, reply.second.size() - offset)});
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.body.data());
+  for (std::size_t offset = 0; offset < reply.body.size(); offset += 1000)
+    receiver({bytes + offset, std::min<std::size_t>(1000, reply.body.size() - offset)});
   return response;
 }
 

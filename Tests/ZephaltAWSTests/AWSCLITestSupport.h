@@ -69,6 +69,8 @@ class FakeTransport final : public HTTPTransport {
  public:
   void serve(const std::string& url, int status, std::string body);
   void serveFile(const std::string& url, const std::filesystem::path& file);
+  /// Answers `url` with `status` and a "Location" header of `location`.
+  void redirect(const std::string& url, int status, const std::string& location);
   std::vector<std::string> requestedURLs() const;
 
   HTTPResponse send(const HTTPRequest& request, std::stop_token stop, const HTTPBodyReceiver& receiver,
@@ -76,7 +78,12 @@ class FakeTransport final : public HTTPTransport {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> replies_;
+  struct Reply {
+    int status = 404;
+    std::string body;
+    std::vector<HTTPHeader> headers;
+  };
+  std::map<std::string, Reply> replies_;
   std::vector<std::string> requested_;
 };
 

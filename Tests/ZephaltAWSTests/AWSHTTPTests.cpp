@@ -279,8 +279,11 @@ TEST_F(AWSHTTPTest, AStopEndsATransferAsCancelled) {
 }
 
 TEST_F(AWSHTTPTest, LogLinesKeepFiveHundredCharactersOfTheMessage) {
+  // 600 characters: "é" as one code point 150 times, then as e and a combining accent 150 times;
+  // the first 500 characters are the first 850 bytes.
   std::string message;
-  for (int i = 0; i < 300; ++i) message += "é.";  // 600 characters, 900 bytes
+  for (int i = 0; i < 150; ++i) message += "\xC3\xA9.";
+  for (int i = 0; i < 150; ++i) message += "e\xCC\x81.";
   peer_->script({{"status", 400}, {"code", "InvalidArgument"}, {"message", message}});
   try {
     http().send(request("GET", "long"), "s3");
@@ -292,7 +295,7 @@ TEST_F(AWSHTTPTest, LogLinesKeepFiveHundredCharactersOfTheMessage) {
   peer_->script({{"status", 404}});
   EXPECT_THROW(http().send(request("HEAD", "missing"), "s3"), AWSError);
   ASSERT_EQ(lines().size(), 2u);
-  EXPECT_EQ(lines()[0], "aws s3 GET 127.0.0.1/archive/long -> 400 InvalidArgument: " + message.substr(0, 750));
+  EXPECT_EQ(lines()[0], "aws s3 GET 127.0.0.1/archive/long -> 400 InvalidArgument: " + message.substr(0, 850));
   EXPECT_EQ(lines()[1], "aws s3 HEAD 127.0.0.1/archive/missing -> 404 NotFound: ");
 }
 
@@ -352,7 +355,8 @@ TEST(AWSHTTPDescribe, LogLineForms) {
       {"", "https://b.s3.us-east-1.amazonaws.com/k?partNumber=1&uploadId=a%2Fb", "s3",
        "aws s3 GET b.s3.us-east-1.amazonaws.com/k?partNumber=1&uploadId=a%2Fb"},
       {"POST", "https://sts.us-east-1.amazonaws.com/", "sts", "aws sts POST sts.us-east-1.amazonaws.com/"},
-      {"POST", "https://budgets.amazonaws.com", "budgets", "aws budgets POST budgets.amazonaws.com"},
+      {"POST", "https://budgets.amazonaws.com", "budgets", "aws budgets POST budgets.amazonaws.com/"},
+      {"GET", "http://127.0.0.1:9000?list-type=2", "s3", "aws s3 GET 127.0.0.1/?list-type=2"},
       {"GET", "https://h/bad%ZZescape", "s3", "aws s3 ?"},
       {"GET", "", "iam", "aws iam ?"},
   };

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "AccountSetupTestSupport.h"
-#include "ZephaltAWS/SetupBucket.h"
 
 namespace zephalt {
 namespace {
@@ -53,7 +52,7 @@ TEST_F(AccountSetupBucketTest, NoBucketWithThePrefix_CreatesOneWithTheMark) {
   makeBucket("zephalt-" + account_ + "0-abcdef", {{"zephalt", "1"}});  // another account's, a digit longer
   const std::string bucket = chooseBucket();
   EXPECT_THAT(bucket, MatchesRegex(prefix() + "[a-z]{6}"));
-  EXPECT_EQ(tagging(bucket), SetupBucket::ownershipTaggingXML);
+  EXPECT_EQ(tagging(bucket), test::ownershipTagging);
   EXPECT_THAT(requestSummaries(), Contains("s3 PUT /" + bucket));
 }
 
@@ -84,7 +83,7 @@ TEST_F(AccountSetupBucketTest, TheFirstUntaggedBucketIsAdopted) {
   makeBucket(second);
   ASSERT_EQ(listed({first, second}), (std::vector<std::string>{first, second}));
   EXPECT_EQ(chooseBucket(), first);
-  EXPECT_EQ(tagging(first), SetupBucket::ownershipTaggingXML);
+  EXPECT_EQ(tagging(first), test::ownershipTagging);
   EXPECT_EQ(tagging(second), std::nullopt);
   EXPECT_THAT(requestSummaries(), Not(Contains(testing::StartsWith("s3 PUT /" + second))));
 }

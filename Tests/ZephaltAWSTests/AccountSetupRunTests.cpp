@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "AccountSetupTestSupport.h"
 #include "ZephaltAWS/CloudFrontKeys.h"
 #include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltAWS/Policies.h"
-#include "ZephaltAWS/SetupBucket.h"
 
 namespace zephalt {
 namespace {
@@ -46,12 +46,40 @@ TEST_F(AccountSetupRunTest, FirstRunOnAnEmptyAccount) {
   EXPECT_EQ(progress_, progressOf(stepsWithout({})));
   EXPECT_EQ(setupLines(), linesOf(stepsWithout({})));
 
-  // The bucket, created with the mark, and its configuration.
+  // The bucket, created with the mark, and its configuration: each document as S3 stored it, sent
+  // with the Base64 MD5 of its bytes (from Python's hashlib).
   const auto config = [&](const char* name) { return peer_->bucketConfig(result.bucket, name).value_or("(none)"); };
-  EXPECT_EQ(config("tagging"), SetupBucket::ownershipTaggingXML);
-  EXPECT_EQ(config("publicAccessBlock"), SetupBucket::publicAccessBlockXML);
-  EXPECT_EQ(config("encryption"), SetupBucket::encryptionXML);
-  EXPECT_EQ(config("lifecycle"), SetupBucket::lifecycleXML);
+  const struct {
+    const char* name;
+    const char* document;
+    const char* md5;
+  } configuration[] = {
+      {"tagging", test::ownershipTagging, "EbqjhIbiMnr48BIEeVEMew=="},
+      {"publicAccessBlock",
+       "<PublicAccessBlockConfiguration><BlockPublicAcls>true</BlockPublicAcls><IgnorePublicAcls>true"
+       "</IgnorePublicAcls><BlockPublicPolicy>true</BlockPublicPolicy><RestrictPublicBuckets>true"
+       "</RestrictPublicBuckets></PublicAccessBlockConfiguration>",
+       "njdlwnEoAxGSpOozjhzsJQ=="},
+      {"encryption",
+       "<ServerSideEncryptionConfiguration><Rule><ApplyServerSideEncryptionByDefault><SSEAlgorithm>AES256"
+       "</SSEAlgorithm></ApplyServerSideEncryptionByDefault></Rule></ServerSideEncryptionConfiguration>",
+       "6vzSAkrj6gUU1ZdQlOJRWQ=="},
+      {"lifecycle",
+       "<LifecycleConfiguration><Rule><ID>abort-abandoned-uploads</ID><Filter><Prefix></Prefix></Filter>"
+       "<Status>Enabled</Status><AbortIncompleteMultipartUpload><DaysAfterInitiation>7</DaysAfterInitiation>"
+       "</AbortIncompleteMultipartUpload></Rule></LifecycleConfiguration>",
+       "aZNNBgWH9S6DfjOvgTAVqw=="},
+  };
+  const auto requests = peer_->requests();
+  for (const auto& c : configuration) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(config(c.name), c.document);
+    const auto put = std::find_if(requests.begin(), requests.end(), [&](const test::RecordedRequest& request) {
+      return request.method == "PUT" && request.url == "/" + result.bucket + "?" + c.name;
+    });
+    ASSERT_NE(put, requests.end());
+    EXPECT_EQ(put->header("Content-MD5"), c.md5);
+  }
 
   // CloudFront: one key, a group and an origin access control named after the bucket, one
   // distribution in front of the bucket, which the bucket policy lets read.

@@ -19,6 +19,11 @@
 
 namespace zephalt::test {
 
+/// The ownership mark a bucket of ours carries as its whole tag set, as the tagging document S3
+/// takes.
+inline constexpr const char* ownershipTagging =
+    "<Tagging><TagSet><Tag><Key>zephalt</Key><Value>1</Value></Tag></TagSet></Tagging>";
+
 /// Account setup against the AWS peer. Every test gets a fresh control plane under an account ID of
 /// its own (so the buckets of other tests, which the shared S3 keeps, carry another prefix), a
 /// Keychain service of its own on the test keyring, and an activity log in a temporary folder.

@@ -255,6 +255,128 @@ TEST_F(ArchiveUploaderTest, VanishedFilesAreSkippedOnce) {
   EXPECT_EQ(record.files.size(), scan_.files.size() - 1);
 }
 
+TEST_F(ArchiveUploaderTest, FilesWhoseStatusCannotBeReadAreSkippedAsVanished) {
+  // One bundled file and one single file, each in a folder that becomes a link to itself after
+  // the scan: reading their status fails with a link loop, not with "no such file".
+  writeTextFile(source_ / "loop-small/a.txt", "small");
+  writeTextFile(source_ / "loop-big/b.bin", pattern(partSize + 5, 'b'));
+  scan_ = scanFolder(source_);
+  plan_ = planArchive(scan_.files, PlanMode::smartBundling, 10'000, 2'000, 1000);
+  for (const char* folder : {"loop-small", "loop-big"}) {
+    fs::remove_all(source_ / folder);
+    fs::create_symlink(folder, source_ / folder);
+  }
+  const auto record = upload("a9");
+  EXPECT_EQ(record.skipped, (std::vector<SkippedFile>{{"loop-big/b.bin", SkipReason::vanished},
+                                                      {"loop-small/a.txt", SkipReason::vanished}}));
+  EXPECT_EQ(record.files.size(), scan_.files.size() - 2);
+  expectEveryFileRestorable(record);
+}
+
+// The plan of the scanned files below `folder` only; bundled, every file under 4 MiB goes into
+// one bundle.
+ArchivePlan planOf(const ScanResult& scan, const std::string& folder, PlanMode mode = PlanMode::smartBundling) {
+  std::vector<ScannedFile> files;
+  for (const auto& file : scan.files)
+    if (file.relativePath.starts_with(folder + "/")) files.push_back(file);
+  return planArchive(files, mode, 4 * partSize, 8 * partSize, 1000);
+}
+
+TEST_F(ArchiveUploaderTest, AMultipartFileReportsEveryStoredPart) {
+  writeTextFile(source_ / "single/big.bin", pattern(3 * partSize + 17, 's'));
+  scan_ = scanFolder(source_);
+  plan_ = planOf(scan_, "single", PlanMode::individual);
+  ASSERT_EQ(plan_.individualFiles.size(), 1u);
+  std::vector<UploadProgress> reports;
+  upload("p1", {}, [&](const UploadProgress& p) { reports.push_back(p); });
+  const std::string key = "archives/p1/files/single/big.bin";
+  const std::int64_t total = 3 * partSize + 17;
+  // Three full parts and the last 17 bytes as each is stored, then the finished object.
+  EXPECT_EQ(reports, (std::vector<UploadProgress>{{partSize, total, key},
+                                                  {2 * partSize, total, key},
+                                                  {3 * partSize, total, key},
+                                                  {total, total, key},
+                                                  {total, total, key}}));
+}
+
+TEST_F(ArchiveUploaderTest, ABundleFileThatVanishesWhileWrittenIsLeftOutOnTheNextTry) {
+  writeTextFile(source_ / "retry/a.bin", pattern(partSize + partSize / 2, 'r'));
+  for (const char* name : {"b.txt", "c.txt", "d.txt"}) writeTextFile(source_ / "retry" / name, name);
+  scan_ = scanFolder(source_);
+  plan_ = planOf(scan_, "retry");
+  ASSERT_EQ(plan_.bundles.size(), 1u);
+  ASSERT_EQ(plan_.bundles.front().files.size(), 4u);
+  const std::string key = "archives/r1/bundles/bundle-0001.zip";
+  // The first part of the zip is stored while a.bin is written; then b.txt goes, once.
+  bool removed = false;
+  const auto record = upload("r1", {}, [&](const UploadProgress& p) {
+    if (!removed && p.currentObject == key) removed = fs::remove(source_ / "retry/b.txt");
+  });
+  EXPECT_EQ(record.skipped, (std::vector<SkippedFile>{{"retry/b.txt", SkipReason::vanished}}));
+  ASSERT_EQ(record.files.size(), 3u);
+  expectEveryFileRestorable(record);
+  int aborted = 0;
+  for (const auto& request : peer_->requests())
+    if (request.method == "DELETE" && request.url.find("uploadId=") != std::string::npos) ++aborted;
+  EXPECT_EQ(aborted, 1);  // the first try's upload, whose bytes after a.bin no longer fit
+}
+
+TEST_F(ArchiveUploaderTest, ABundleWhoseFilesKeepVanishingFailsAfterThreeTries) {
+  writeTextFile(source_ / "retry/a.bin", pattern(partSize + partSize / 2, 'r'));
+  for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"}) writeTextFile(source_ / "retry" / name, name);
+  scan_ = scanFolder(source_);
+  plan_ = planOf(scan_, "retry");
+  const std::string key = "archives/r2/bundles/bundle-0001.zip";
+  // Each try stores a part, and then the next small file is gone.
+  std::vector<std::string> toRemove = {"e.txt", "d.txt", "c.txt", "b.txt"};
+  const auto progress = [&](const UploadProgress& p) {
+    if (p.currentObject == key && p.bytesDone == partSize && !toRemove.empty()) {
+      fs::remove(source_ / "retry" / toRemove.back());
+      toRemove.pop_back();
+    }
+  };
+  try {
+    upload("r2", {}, progress);
+    FAIL() << "uploaded";
+  } catch (const ZipWriteError& error) {
+    EXPECT_EQ(error, ZipWriteError::fileUnavailable("retry/d.txt"));
+  }
+  EXPECT_EQ(toRemove, std::vector<std::string>{"e.txt"});  // three tries, no fourth
+  EXPECT_FALSE(fs::exists(uploader().stateFile("r2", key)));
+  EXPECT_FALSE(uploader().s3.headObject(key, {}));
+}
+
+TEST_F(ArchiveUploaderTest, VerificationFindsObjectsMissingOrNotInDeepArchive) {
+  {
+    SCOPED_TRACE("an object already stored, of the right size, in another storage class");
+    const std::string key = "archives/v1/files/big/exact.bin";
+    const std::string content = readFileContents(source_ / "big/exact.bin");
+    uploader().s3.putObject(key, asBytes(content), "STANDARD", std::nullopt, {});
+    try {
+      upload("v1");
+      FAIL() << "verified";
+    } catch (const ArchiveUploadError& error) {
+      EXPECT_EQ(error, ArchiveUploadError::verificationFailed(key));
+    }
+  }
+  {
+    SCOPED_TRACE("the last object removed before the check");
+    std::string last;
+    const auto removeLast = [&](const UploadProgress& p) {
+      if (p.bytesDone != p.bytesTotal) return;
+      last = p.currentObject;
+      uploader().s3.deleteObject(last, {});
+    };
+    try {
+      upload("v2", {}, removeLast);
+      FAIL() << "verified";
+    } catch (const ArchiveUploadError& error) {
+      EXPECT_EQ(error, ArchiveUploadError::verificationFailed(last));
+    }
+    EXPECT_FALSE(uploader().s3.headObject("catalog/v2.json", {}));  // no catalog for an unverified archive
+  }
+}
+
 TEST_F(ArchiveUploaderTest, RepliesLostAfterS3ActedEndInOneStoredObject) {
   writeTextFile(source_ / "mid.bin", pattern(20'000, 'm'));  // above the bundle cutoff: one PUT
   rescan();

@@ -88,7 +88,7 @@ TEST_F(IAMClientTest, AccessKeysAreListedCreatedAndDeletedAndTheSecretStaysOutOf
   EXPECT_EQ(requests[5].body,
             "Action=DeleteAccessKey&UserName=zephalt-app&AccessKeyId=" + key.accessKeyID + "&Version=2010-05-08");
   const std::string log = logText();
-  EXPECT_NE(log.find("aws iam POST 127.0.0.1 -> 200"), std::string::npos);
+  EXPECT_NE(log.find("aws iam POST 127.0.0.1/ -> 200"), std::string::npos);
   EXPECT_EQ(log.find(key.secretAccessKey), std::string::npos);
 }
 

@@ -73,7 +73,8 @@ TEST(SystemProcessRunner, GivesTheChildOnlyNullInputAndItsOwnPipes) {
 TEST(SystemProcessRunner, ReportsExitStatusAndSignals) {
   EXPECT_EQ(runShell("exit 3").status, 3);
   EXPECT_EQ(runShell("exit 255").status, 255);
-  EXPECT_EQ(runShell("kill -9 $$").status, 128 + SIGKILL);
+  EXPECT_EQ(runShell("kill -9 $$").status, 9);
+  EXPECT_EQ(runShell("kill -TERM $$").status, 15);
 }
 
 TEST(SystemProcessRunner, DrainsBothPipesWhenStandardErrorFillsFirst) {

@@ -76,6 +76,23 @@ TEST_F(RestoreDownloadTest, WholeObjectIsStreamedIntoItsFolderThroughASignedURL)
   EXPECT_FALSE(requests[0].header("Authorization"));
 }
 
+TEST_F(RestoreDownloadTest, ARedirectIsFollowedWithItsRange) {
+  edge.put("archives/A/bundles/b.zip", std::string(31, 'z') + "0123456789" + std::string(50, 'z'));
+  record.files.push_back(
+      {"in/file.txt", 10, {}, StoredLocation::bundle("archives/A/bundles/b.zip", 31, 10, 0xA684C7C6)});
+  // An empty "Location" names the very URL that answered: the second request is the signed one
+  // again, which the edge then serves.
+  edge.peer().script({{"status", 307}, {"headers", {{"Location", ""}}}, {"body", "try again"}});
+  const auto placed = download("in/file.txt");
+  EXPECT_EQ(readFileContents(placed), "0123456789");
+  const auto requests = edge.peer().requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].status, 307);
+  EXPECT_EQ(requests[1].url, requests[0].url);
+  EXPECT_EQ(requests[1].header("Range"), "bytes=31-40");
+  EXPECT_EQ(requests[1].signature, "valid");
+}
+
 TEST_F(RestoreDownloadTest, EmptyBundleEntriesNeedNoRequest) {
   record.files.push_back({"empty.txt", 0, {}, StoredLocation::bundle("b.zip", 100, 0, 0)});
   record.files.push_back({"claims-bytes.txt", 0, {}, StoredLocation::bundle("b.zip", 100, 0, 0x1234)});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "S3PeerTest.h"
-#include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/Policies.h"
 #include "ZephaltCore/Encoding.h"
 
@@ -20,9 +19,9 @@ TEST_F(S3BucketOperations, ConfigurationBodiesCarryTheirMD5) {
   EXPECT_EQ(sent[0].method, "PUT");
   EXPECT_EQ(sent[0].url, "/archive?lifecycle");
   EXPECT_EQ(sent[0].header("Content-Type"), "application/xml");
-  // The digest of the UTF-8 bytes (the dash is three of them); the peer checks it too.
-  EXPECT_EQ(sent[0].header("Content-MD5"), base64Encode(Hashing::md5(asBytes(lifecycle))));
-  EXPECT_EQ(sent[0].header("Content-MD5")->size(), 24u);
+  // Base64 of the MD5 of the UTF-8 bytes (the dash is three of them), from Python's hashlib; the
+  // peer checks it too.
+  EXPECT_EQ(sent[0].header("Content-MD5"), "yr9KasbtHnDGHvsLTXfNsA==");
   EXPECT_EQ(peer_->bucketConfig("archive", "lifecycle"), lifecycle);
 }
 

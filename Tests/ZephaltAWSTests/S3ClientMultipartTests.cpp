@@ -65,6 +65,8 @@ TEST_F(S3ClientMultipart, CompletingOverAnExistingObjectIsRefused) {
     EXPECT_EQ(error.code(), "PreconditionFailed");
   }
   EXPECT_EQ(s3.getObject("taken", std::nullopt, {}), "already here");
+  // A refused completion leaves the upload open, as S3 does; the suite's tests share one peer.
+  s3.abortMultipart("taken", uploadID, {});
 }
 
 TEST_F(S3ClientMultipart, AbortForgetsTheUpload) {

@@ -45,7 +45,7 @@ TEST_F(STSClientTest, CallerIdentityIsOneSignedQueryAPIPost) {
   EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
   EXPECT_EQ(requests[0].body, "Action=GetCallerIdentity&Version=2011-06-15");
   EXPECT_NE(requests[0].header("Authorization")->find("/us-east-1/sts/aws4_request"), std::string::npos);
-  EXPECT_NE(logText().find(" aws sts POST 127.0.0.1 -> 200\n"), std::string::npos) << logText();
+  EXPECT_NE(logText().find(" aws sts POST 127.0.0.1/ -> 200\n"), std::string::npos) << logText();
 }
 
 TEST_F(STSClientTest, CallerIdentityFindsItsElementsAnywhereAndToleratesMissingOnes) {

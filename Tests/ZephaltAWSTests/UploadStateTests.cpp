@@ -3,7 +3,6 @@
 
 #include "ScriptedMultipart.h"
 #include "Support/TemporaryFolder.h"
-#include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/UploadState.h"
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/Cancellation.h"
@@ -32,9 +31,9 @@ std::vector<std::uint8_t> bytes(std::size_t n) { return std::vector<std::uint8_t
 TEST(UploadState, FileNamesShareOneStemPerKey) {
   const auto resume = UploadRun::stateFile("/s", "a", key);
   const auto done = UploadRun::doneFile("/s", "a", key);
-  const auto stem = Hashing::sha256Hex(key).substr(0, 24);
-  EXPECT_EQ(resume, fs::path("/s/a") / (stem + ".json"));
-  EXPECT_EQ(done, fs::path("/s/a") / ("done-" + stem + ".json"));
+  // The first 24 hex digits of SHA-256 of the key, from Python's hashlib.
+  EXPECT_EQ(resume, fs::path("/s/a/6e9ef10b06e74ecb608e0a22.json"));
+  EXPECT_EQ(done, fs::path("/s/a/done-6e9ef10b06e74ecb608e0a22.json"));
   EXPECT_NE(stateFileStem("archives/a/files/x1"), stateFileStem("archives/a/files/x2"));
 }
 
@@ -50,9 +49,9 @@ TEST(UploadState, DigestFollowsPlanNotContent) {
   const Date modified = Calendar::utc().date({2024, 3, 5, 14, 7, 9, 120000});
   const std::vector<ScannedFile> files{{"a.txt", 5, modified, false}, {"b/c.bin", 0, modified, false}};
   UploadRun run(s3, "/tmp/state", "x", 67108864, {});
-  EXPECT_EQ(run.digest(files),
-            Hashing::sha256Hex("partSize=67108864\na.txt\t5\t2024-03-05T14:07:09.120Z\nb/c.bin\t0\t"
-                               "2024-03-05T14:07:09.120Z\n"));
+  // SHA-256 (Python's hashlib) of "partSize=67108864\na.txt\t5\t2024-03-05T14:07:09.120Z\n
+  // b/c.bin\t0\t2024-03-05T14:07:09.120Z\n".
+  EXPECT_EQ(run.digest(files), "661feda1346f2fba61960782ad747fd09d0ca5cd3bc94ec67802de90d31fa405");
   auto later = files;
   later[0].modified += std::chrono::milliseconds{1};
   EXPECT_NE(run.digest(later), run.digest(files));

@@ -41,10 +41,10 @@ TEST(CostEstimator, PartSizeGrowsSoNoObjectNeedsMoreThanTenThousandParts) {
 TEST(CostEstimator, MonthlyStorageCountsBytesAndPerObjectOverheads) {
   const auto& prices = PriceTable::usEast1();
   // 0.00099 × (1 + 32,768 ÷ GiB) + 0.023 × 8,192 ÷ GiB
-  EXPECT_EQ(monthlyStorageCost(Units::GiB, 1, prices).text(), "0.0009902056884765625");
-  EXPECT_EQ(monthlyStorageCost(10 * Units::GiB, 0, prices).text(), "0.0099");
+  EXPECT_EQ(monthlyStorageCost(Units::GiB, 1, prices), Decimal("0.0009902056884765625"));
+  EXPECT_EQ(monthlyStorageCost(10 * Units::GiB, 0, prices), Decimal("0.0099"));
   EXPECT_TRUE(monthlyStorageCost(0, 0, prices).isZero());
-  EXPECT_EQ(monthlyStorageCost(0, 2, prices).text(), "0.000000411376953125");
+  EXPECT_EQ(monthlyStorageCost(0, 2, prices), Decimal("0.000000411376953125"));
 }
 
 TEST(CostEstimator, NoObjectsCostNothing) {
@@ -58,12 +58,12 @@ TEST(CostEstimator, OneGibibyteObjectToTheLastDigit) {
   EXPECT_EQ(e.objectCount, 1);
   EXPECT_EQ(e.storedBytes, Units::GiB);
   EXPECT_EQ(e.restoreDownloadBytes, Units::GiB);
-  EXPECT_EQ(e.uploadCost.text(), "0.0009");
-  EXPECT_EQ(e.monthlyStorage.text(), "0.0009902056884765625");
-  EXPECT_EQ(e.sixMonthMinimum.text(), "0.005941234130859375");
-  EXPECT_EQ(e.restoreRetrievalStandard.text(), "0.0201");
-  EXPECT_EQ(e.restoreRetrievalBulk.text(), "0.002525");
-  EXPECT_EQ(e.restoreTemporaryCopy.text(), "0.0023");
+  EXPECT_EQ(e.uploadCost, Decimal("0.0009"));
+  EXPECT_EQ(e.monthlyStorage, Decimal("0.0009902056884765625"));
+  EXPECT_EQ(e.sixMonthMinimum, Decimal("0.005941234130859375"));
+  EXPECT_EQ(e.restoreRetrievalStandard, Decimal("0.0201"));
+  EXPECT_EQ(e.restoreRetrievalBulk, Decimal("0.002525"));
+  EXPECT_EQ(e.restoreTemporaryCopy, Decimal("0.0023"));
 }
 
 TEST(CostEstimator, SumsRequestsBytesAndOverheadsOverObjects) {
@@ -73,13 +73,15 @@ TEST(CostEstimator, SumsRequestsBytesAndOverheadsOverObjects) {
   EXPECT_EQ(e.objectCount, 3);
   EXPECT_EQ(e.storedBytes, part + 111);
   // 1 + 4 + 1 requests at 0.05 per 1,000.
-  EXPECT_EQ(e.uploadCost.text(), "0.0003");
-  EXPECT_EQ(e.monthlyStorage, monthlyStorageCost(part + 111, 3, PriceTable::usEast1()));
-  EXPECT_EQ(e.sixMonthMinimum, e.monthlyStorage * Decimal(6));
-  const Decimal g = Units::gb(part + 111);
-  EXPECT_EQ(e.restoreRetrievalStandard, g * Decimal("0.02") + Decimal("0.0003"));
-  EXPECT_EQ(e.restoreRetrievalBulk, g * Decimal("0.0025") + Decimal("0.000075"));
-  EXPECT_EQ(e.restoreTemporaryCopy, g * Decimal("0.023") * Decimal(10) / Decimal(30));
+  EXPECT_EQ(e.uploadCost, Decimal("0.0003"));
+  // Reference values from Python's decimal module (38 digits, halves up), step by step as the
+  // formulas are written.
+  EXPECT_EQ(e.monthlyStorage, Decimal("0.00006249216777272522449493408203125"));
+  EXPECT_EQ(e.sixMonthMinimum, Decimal("0.0003749530066363513469696044921875"));
+  EXPECT_EQ(e.restoreRetrievalStandard, Decimal("0.0015500020675361156463623046875"));
+  EXPECT_EQ(e.restoreRetrievalBulk, Decimal("0.0002312502584420144557952880859375"));
+  // Ten thirtieths do not terminate: the one figure here rounded to 38 digits.
+  EXPECT_EQ(e.restoreTemporaryCopy, Decimal("0.00047916745922217766443888346354166666667"));
 }
 
 TEST(CostEstimator, HonoursTheGivenTable) {
@@ -89,8 +91,8 @@ TEST(CostEstimator, HonoursTheGivenTable) {
   prices.perObjectStandardOverheadBytes = 0;
   prices.minimumStorageDays = 90;  // the six-month minimum stays six months
   const auto e = estimateUpload({{"k", 2 * Units::GiB}}, prices, 0);
-  EXPECT_EQ(e.monthlyStorage.text(), "0.004");
-  EXPECT_EQ(e.sixMonthMinimum.text(), "0.024");
+  EXPECT_EQ(e.monthlyStorage, Decimal("0.004"));
+  EXPECT_EQ(e.sixMonthMinimum, Decimal("0.024"));
   EXPECT_TRUE(e.restoreTemporaryCopy.isZero());
 }
 

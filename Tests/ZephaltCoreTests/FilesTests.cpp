@@ -109,5 +109,28 @@ TEST(Encoding, HexBase64AndUUID) {
     EXPECT_FALSE(isValidUTF8(bad));
 }
 
+TEST(Encoding, PrefixOfCharactersCountsWhatAPersonSeesAsOne) {
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::string prefix;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"", 1, ""},
+      {"abc", 0, ""},
+      {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},                                         // é as one code point
+      {"e\xCC\x81t\xC3\xA9", 1, "e\xCC\x81"},                                        // e + combining acute
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAAx", 1, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},  // the flag DE
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!", 1,
+       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},  // woman, joiner, girl
+      {"a\r\nb", 2, "a\r\n"},
+      {"\xFF\xFEz", 1, "\xFF"},          // a stray byte is one character
+      {"ab\xE2\x82z", 3, "ab\xE2\x82"},  // a truncated sequence is one character, kept whole
+  };
+  for (const auto& c : cases) EXPECT_EQ(prefixOfCharacters(c.text, c.count), c.prefix) << c.text << " " << c.count;
+}
+
 }  // namespace
 }  // namespace zephalt

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
+#include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
 #include "ZephaltCore/Cancellation.h"
@@ -12,6 +12,8 @@
 #include "ZephaltCore/RecordJsonDocument.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltCore/PosixFile.h"
+#include "ZephaltCore/ZipWriter.h"
 
 namespace zephalt {
 namespace {
@@ -104,16 +106,19 @@ TEST(FolderScanner, AFolderGivenThroughALinkIsScannedAtItsTarget) {
   EXPECT_TRUE(result.skipped.empty());
 }
 
-TEST(FolderScanner, OnlyARootThatCannotBeOpenedIsAnError) {
+TEST(FolderScanner, ARootThatIsNoFolderHoldsNothing) {
   TemporaryFolder folder;
   writeTextFile(folder / "file", "x");
-  EXPECT_THROW(scanFolder(folder / "missing"), fs::filesystem_error);
-  EXPECT_THROW(scanFolder(folder / "file"), fs::filesystem_error);
   fs::create_directory(folder / "empty");
-  const auto empty = scanFolder(folder / "empty");
-  EXPECT_TRUE(empty.files.empty());
-  EXPECT_TRUE(empty.skipped.empty());
-  EXPECT_EQ(empty.totalBytes, 0);
+  fs::create_symlink("loop", folder / "loop");
+  for (const char* name : {"missing", "missing/deeper", "file", "file/below", "loop", "empty"}) {
+    SCOPED_TRACE(name);
+    const auto result = scanFolder(folder / name);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(result.totalBytes, 0);
+  }
+  EXPECT_EQ(scanFolder(folder / "missing/./x/").root, folder / "missing/x");
 }
 
 TEST(FolderScanner, StopsWhenCancelled) {
@@ -156,6 +161,72 @@ TEST(FolderScanner, UnreadableFilesAndFoldersAreSkippedEntries) {
   EXPECT_EQ(pathsOf(files), std::vector<std::string>{"open.txt"});
   EXPECT_EQ(skipped,
             (std::vector<SkippedFile>{{"Locked", SkipReason::unreadable}, {"secret.txt", SkipReason::unreadable}}));
+}
+
+TEST(FolderScanner, ARootThatCannotBeReadIsItsOneUnreadableItem) {
+  TemporaryFolder folder;
+  writeTextFile(folder / "Trip/inside.txt", "1234");
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(folder / "Trip", fs::perms::owner_all);
+  const auto document = nlohmann::json::parse(scanAsNobody(folder / "Trip"));
+  EXPECT_TRUE(document["files"].empty());
+  EXPECT_EQ(fromJsonDocument<std::vector<SkippedFile>>(document["skipped"], DateForm::secondsSince2001),
+            (std::vector<SkippedFile>{{"Trip", SkipReason::unreadable}}));
+}
+
+/// Makes the folders `names`, one inside the other, below `parent` through folder descriptors (the
+/// full path soon exceeds what the system takes by path) and returns the last one, open.
+FileDescriptor makeDeepFolders(const fs::path& parent, const std::vector<std::string>& names) {
+  FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& name : names) {
+    if (::mkdirat(folder.get(), name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat " + name);
+    folder = FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!folder.isOpen()) throw std::runtime_error("cannot open the deep folder");
+  return folder;
+}
+
+void writeFileAt(int folderFd, const std::string& name, std::string_view content) {
+  FileDescriptor out(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(out.isOpen()) << name;
+  ASSERT_EQ(::write(out.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+}
+
+TEST(FolderScanner, ItemsBeyondThePathLimitAreListedAsUnreadable) {
+  TemporaryFolder folder;
+  const fs::path root = fs::canonical(folder.path());
+  // Folders of 200-byte names, then a file whose full path is PATH_MAX − 1 bytes (the longest the
+  // system opens by path), a file one byte longer and a folder as long as that one.
+  std::vector<std::string> names;
+  std::string folderPath;
+  const auto room = [&] { return PATH_MAX - 2 - static_cast<int>(root.native().size() + folderPath.size()); };
+  while (room() - 201 >= 50) {
+    names.push_back(std::string(200, 'd'));
+    folderPath += names.back() + "/";
+  }
+  const auto fitting = static_cast<std::size_t>(room());
+  {
+    const FileDescriptor deep = makeDeepFolders(root, names);
+    writeFileAt(deep.get(), std::string(fitting, 'f'), "fits");
+    writeFileAt(deep.get(), std::string(fitting + 1, 'g'), "too deep");
+    ASSERT_EQ(::mkdirat(deep.get(), std::string(fitting + 1, 'h').c_str(), 0755), 0);
+  }
+  writeTextFile(root / "short/ok.txt", "ok");
+
+  const auto result = scanFolder(root);
+  ASSERT_EQ(pathsOf(result.files), (std::vector<std::string>{folderPath + std::string(fitting, 'f'), "short/ok.txt"}));
+  EXPECT_EQ(root.native().size() + 1 + result.files[0].relativePath.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_EQ(result.skipped,
+            (std::vector<SkippedFile>{{folderPath + std::string(fitting + 1, 'g'), SkipReason::unreadable},
+                                      {folderPath + std::string(fitting + 1, 'h'), SkipReason::unreadable}}));
+  // Every listed file can be read where the zip writer reads it: the bundle has every entry.
+  BundlePlan bundle{1, result.files, result.totalBytes};
+  DataSink sink;
+  const auto written = writeBundle(bundle, result.root, sink, true);
+  EXPECT_EQ(written.entries.size(), 2u);
+  EXPECT_TRUE(written.skipped.empty());
+  // The system's own tool removes what std::filesystem cannot reach by path.
+  EXPECT_EQ(test::runProcess({"rm", "-rf", (root / names.front()).string()}).exitCode, 0);
 }
 
 TEST(FolderScanner, PermissionBitsFirstThenTheKernelDecides) {

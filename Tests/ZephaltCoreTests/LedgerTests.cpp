@@ -45,35 +45,33 @@ TEST(Ledger, RemainingCommitmentCountsStartedDaysOfLiveObjects) {
       {uploaded + seconds{1}, "0.00594"},  // all 180 days
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(remainingCommitment({object(Units::GiB, uploaded)}, c.asOf, prices).text(), c.owed);
-    EXPECT_EQ(deleteQuote({object(Units::GiB, uploaded)}, c.asOf, prices).text(), c.owed);
+    EXPECT_EQ(remainingCommitment({object(Units::GiB, uploaded)}, c.asOf, prices), Decimal(c.owed));
+    EXPECT_EQ(deleteQuote({object(Units::GiB, uploaded)}, c.asOf, prices), Decimal(c.owed));
   }
   const std::vector<StoredObject> mixed{object(Units::GiB, uploaded), object(2 * Units::GiB, uploaded, uploaded),
                                         object(Units::GiB / 2, utc(2024, 1, 11))};
   // 10 days of 1 GiB + 20 days of 0.5 GiB; the deleted object owes nothing.
-  EXPECT_EQ(remainingCommitment(mixed, end - days{10}, prices).text(), "0.00066");
+  EXPECT_EQ(remainingCommitment(mixed, end - days{10}, prices), Decimal("0.00066"));
   EXPECT_TRUE(remainingCommitment({}, end, prices).isZero());
 }
 
 TEST(Ledger, EarlyDeletesChargeTheRestOfTheMinimumPeriod) {
   const auto& prices = PriceTable::usEast1();
   const Date uploaded = utc(2024, 1, 1);
-  EXPECT_EQ(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{100})}, prices).text(),
-            "0.00264");  // 80 days × 0.000033
+  EXPECT_EQ(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{100})}, prices),
+            Decimal("0.00264"));  // 80 days × 0.000033
   EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{180})}, prices).isZero());
   EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{400})}, prices).isZero());
   EXPECT_TRUE(earlyDeleteChargesIncurred({object(Units::GiB, uploaded)}, prices).isZero());
-  EXPECT_EQ(
-      earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{179} + seconds{1})}, prices).text(),
-      "0.000033");
+  EXPECT_EQ(earlyDeleteChargesIncurred({object(Units::GiB, uploaded, uploaded + days{179} + seconds{1})}, prices),
+            Decimal("0.000033"));
 }
 
 TEST(Ledger, ProjectedMonthlyCostCountsLiveObjectsWithOverheads) {
   const auto& prices = PriceTable::usEast1();
   const Date uploaded = utc(2024, 1, 1);
-  EXPECT_EQ(
-      projectedMonthlyCost({object(Units::GiB, uploaded), object(5 * Units::GiB, uploaded, uploaded)}, prices).text(),
-      "0.0009902056884765625");
+  EXPECT_EQ(projectedMonthlyCost({object(Units::GiB, uploaded), object(5 * Units::GiB, uploaded, uploaded)}, prices),
+            Decimal("0.0009902056884765625"));
   EXPECT_TRUE(projectedMonthlyCost({object(Units::GiB, uploaded, uploaded)}, prices).isZero());
 }
 
@@ -122,7 +120,7 @@ TEST(Ledger, DownloadCostChargesOnlyBeyondTheAllowance) {
       {1, Units::TiB, "0.000000000079162418842315673828125"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(downloadCost(c.bytes, c.used, PriceTable::usEast1()).text(), c.cost) << c.bytes << " " << c.used;
+    EXPECT_EQ(downloadCost(c.bytes, c.used, PriceTable::usEast1()), Decimal(c.cost)) << c.bytes << " " << c.used;
 }
 
 TEST(Ledger, DownloadLogJsonRoundTripsWithDatesSince2001) {

@@ -10,14 +10,14 @@ namespace {
 
 TEST(PriceTable, BuiltInTableHoldsTheUsEast1ListPrices) {
   const auto& p = PriceTable::usEast1();
-  EXPECT_EQ(p.deepArchivePerGBMonth.text(), "0.00099");
-  EXPECT_EQ(p.standardPerGBMonth.text(), "0.023");
-  EXPECT_EQ(p.deepArchivePutPer1000.text(), "0.05");
-  EXPECT_EQ(p.retrievalStandardPerGB.text(), "0.02");
-  EXPECT_EQ(p.retrievalBulkPerGB.text(), "0.0025");
-  EXPECT_EQ(p.restoreRequestStandardPer1000.text(), "0.1");
-  EXPECT_EQ(p.restoreRequestBulkPer1000.text(), "0.025");
-  EXPECT_EQ(p.cloudFrontPerGB.text(), "0.085");
+  EXPECT_EQ(p.deepArchivePerGBMonth, Decimal("0.00099"));
+  EXPECT_EQ(p.standardPerGBMonth, Decimal("0.023"));
+  EXPECT_EQ(p.deepArchivePutPer1000, Decimal("0.05"));
+  EXPECT_EQ(p.retrievalStandardPerGB, Decimal("0.02"));
+  EXPECT_EQ(p.retrievalBulkPerGB, Decimal("0.0025"));
+  EXPECT_EQ(p.restoreRequestStandardPer1000, Decimal("0.10"));
+  EXPECT_EQ(p.restoreRequestBulkPer1000, Decimal("0.025"));
+  EXPECT_EQ(p.cloudFrontPerGB, Decimal("0.085"));
   EXPECT_EQ(p.cloudFrontFreeBytesPerMonth, 1'099'511'627'776);
   EXPECT_EQ(p.minimumStorageDays, 180);
   EXPECT_EQ(p.perObjectStandardOverheadBytes, 8'192);
@@ -53,9 +53,11 @@ TEST(Units, GigabytesAreExactBinaryGigabytes) {
       {8'192, "0.00000762939453125"},
       {1, "0.000000000931322574615478515625"},
       {Units::TiB + Units::GiB / 2, "1024.5"},
-      {9'223'372'036'854'775'807, "8589934591.999999999068677425384521484375"},
+      {5 * Units::TiB, "5120"},
+      // 40 digits exactly; 38 kept.
+      {9'223'372'036'854'775'807, "8589934591.9999999990686774253845214844"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Units::gb(c.bytes).text(), c.gb) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(Units::gb(c.bytes), Decimal(c.gb)) << c.bytes;
 }
 
 TEST(Units, RoundedCentsRoundsHalvesAwayFromZero) {
@@ -71,7 +73,7 @@ TEST(Units, RoundedCentsRoundsHalvesAwayFromZero) {
       {"12.344", "12.34"},
       {"0.0009902056884765625", "0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(roundedCents(Decimal(c.amount)).text(), c.cents) << c.amount;
+  for (const auto& c : cases) EXPECT_EQ(roundedCents(Decimal(c.amount)), Decimal(c.cents)) << c.amount;
 }
 
 }  // namespace

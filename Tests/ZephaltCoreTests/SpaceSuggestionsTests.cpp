@@ -71,7 +71,7 @@ TEST(SpaceSuggestions, SuggestsStaleChildrenOfRootsButNeverRootsOrHiddenOrRebuil
   const auto& first = list.items[1];
   EXPECT_EQ(first, (SpaceSuggestion{old, "/home/u/Old", 2 * GiB, 2 * GiB, stale, Decimal("0.00198"), false}));
   EXPECT_EQ(list.totalRemovableBytes, 6 * GiB);
-  EXPECT_EQ(list.totalMonthlyCost.text(), "0.00594");
+  EXPECT_EQ(list.totalMonthlyCost, Decimal("0.00594"));
   EXPECT_EQ(list.iCloudSkippedBytes, 0);
 }
 
@@ -171,8 +171,8 @@ TEST(SpaceSuggestions, StalenessCountsCalendarMonthsWithTheDayClamped) {
 }
 
 TEST(SpaceSuggestions, CostAndNeverSuggestedNames) {
-  EXPECT_EQ(monthlyDeepArchiveCost(GiB, PriceTable::usEast1()).text(), "0.00099");
-  EXPECT_EQ(monthlyDeepArchiveCost(Units::MiB, PriceTable::usEast1()).text(), "0.000000966796875");
+  EXPECT_EQ(monthlyDeepArchiveCost(GiB, PriceTable::usEast1()), Decimal("0.00099"));
+  EXPECT_EQ(monthlyDeepArchiveCost(Units::MiB, PriceTable::usEast1()), Decimal("0.000000966796875"));
   EXPECT_TRUE(monthlyDeepArchiveCost(0, PriceTable::usEast1()).isZero());
   for (const auto* name :
        {"node_modules", "Pods", "DerivedData", "venv", "__pycache__", "target", "build", ".git", "."})

@@ -27,10 +27,6 @@ using test::TemporaryFolder;
 
 using test::utc;
 
-void appendLE(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 std::string randomText(std::size_t size, unsigned seed) {
   std::mt19937 generator(seed);
   std::string text(size, '\0');
@@ -83,6 +79,23 @@ TEST(ZipWriter, DOSDateAndTimeFields) {
   for (const auto& c : cases) EXPECT_EQ(dosDateTime(c.date, c.calendar), c.expected);
 }
 
+TEST(ZipWriter, EntryLocationJsonUsesTheFieldNames) {
+  const ZipEntryLocation entry{"Fotos/Café.jpg", 31, 4'294'967'295, 0xCBF43926};
+  const std::string json =
+      R"({"crc32":3421780262,"dataOffset":31,"length":4294967295,"relativePath":"Fotos/Café.jpg"})";
+  EXPECT_EQ(toJsonDocument(entry, DateForm::secondsSince2001).dump(), json);
+  EXPECT_EQ(fromJsonDocument<ZipEntryLocation>(nlohmann::json::parse(json), DateForm::secondsSince2001), entry);
+  for (const char* key : {"crc32", "dataOffset", "length", "relativePath"}) {
+    auto missing = nlohmann::json::parse(json);
+    missing.erase(key);
+    EXPECT_THROW(fromJsonDocument<ZipEntryLocation>(missing, DateForm::secondsSince2001), JsonShapeError) << key;
+  }
+  EXPECT_THROW(fromJsonDocument<ZipEntryLocation>(nlohmann::json::parse(R"({"crc32":4294967296,"dataOffset":0,
+      "length":0,"relativePath":""})"),
+                                                  DateForm::secondsSince2001),
+               JsonShapeError);
+}
+
 TEST(ZipWriter, EmptyBundleIsOnlyTheEndRecord) {
   BundleFixture fixture;
   fixture.add("gone.txt", "x");
@@ -99,48 +112,50 @@ TEST(ZipWriter, EmptyBundleIsOnlyTheEndRecord) {
   }
 }
 
+/// Sets the process's local time zone (TZ) for one scope and restores it afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* previous = std::getenv("TZ")) saved_ = previous;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::vector<std::uint8_t> fromHex(std::string_view hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  return bytes;
+}
+
 TEST(ZipWriter, OneFileBundleIsExactlyTheDocumentedBytes) {
+  // Five and a half hours east of UTC, written as a POSIX rule so no time-zone data is needed:
+  // 13:45:31.25 UTC is 19:15:31 local, DOS time 0x99EF, date 0x56E9.
+  const LocalZone zone("<+0530>-5:30");
   BundleFixture fixture;
-  const ScannedFile& file = fixture.add("a", "0123456789");
+  fixture.add("a", "0123456789");
   RecordingSink sink;
   const BundleWriteResult result = writeBundle(fixture.plan, fixture.folder.path(), sink, true);
 
-  const DOSDateTime when = dosDateTime(file.modified, Calendar(TimeZone::local()));
-  const std::uint32_t crc = 0xA684C7C6;
-  std::vector<std::uint8_t> expected;
-  appendLE(expected, 0x04034B50, 4);
-  for (auto [value, size] : std::initializer_list<std::pair<std::uint64_t, int>>{
-           {20, 2}, {0x0800, 2}, {0, 2}, {when.time, 2}, {when.date, 2}, {crc, 4}, {10, 4}, {10, 4}, {1, 2}, {0, 2}})
-    appendLE(expected, value, size);
-  expected.push_back('a');
-  for (char c : std::string("0123456789")) expected.push_back(static_cast<std::uint8_t>(c));
-  appendLE(expected, 0x02014B50, 4);
-  for (auto [value, size] : std::initializer_list<std::pair<std::uint64_t, int>>{{0x0314, 2},
-                                                                                 {20, 2},
-                                                                                 {0x0800, 2},
-                                                                                 {0, 2},
-                                                                                 {when.time, 2},
-                                                                                 {when.date, 2},
-                                                                                 {crc, 4},
-                                                                                 {10, 4},
-                                                                                 {10, 4},
-                                                                                 {1, 2},
-                                                                                 {0, 2},
-                                                                                 {0, 2},
-                                                                                 {0, 2},
-                                                                                 {0, 2},
-                                                                                 {0x81A40000, 4},
-                                                                                 {0, 4}})
-    appendLE(expected, value, size);
-  expected.push_back('a');
-  for (auto [value, size] : std::initializer_list<std::pair<std::uint64_t, int>>{
-           {0x06054B50, 4}, {0, 2}, {0, 2}, {1, 2}, {1, 2}, {47, 4}, {41, 4}, {0, 2}})
-    appendLE(expected, value, size);
-
+  // Built with Python's struct and zlib modules from the format's tables; Python's zipfile reads
+  // it back as one entry dated 2023-07-09 19:15:30.
+  const auto expected = fromHex(
+      "504b0304140000080000ef99e956c6c784a60a0000000a000000010000006130"
+      "313233343536373839504b01021403140000080000ef99e956c6c784a60a0000"
+      "000a000000010000000000000000000000a4810000000061504b050600000000"
+      "010001002f000000290000000000");
   ASSERT_EQ(expected.size(), 110u);
   EXPECT_EQ(sink.data, expected);
   EXPECT_THAT(sink.writes, testing::ElementsAre(31, 10, 69));  // header, data, directory + end record
-  EXPECT_EQ(result, (BundleWriteResult{{{"a", 31, 10, crc}}, {}, 110}));
+  EXPECT_EQ(result, (BundleWriteResult{{{"a", 31, 10, 0xA684C7C6}}, {}, 110}));
 }
 
 // The fixture every independent reader checks: nested folders, non-ASCII names, an empty file, a

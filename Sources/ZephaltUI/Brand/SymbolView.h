@@ -15,7 +15,11 @@ class SymbolView : public QWidget {
  public:
   SymbolView(const QString& symbol, const QFont& font, BrandColor color, QWidget* parent = nullptr);
 
+  /// The symbol's name as given ("circle").
+  QString symbol() const { return symbol_; }
   void setSymbol(const QString& symbol);
+  /// The colour it is drawn in, resolved for the appearance at paint time.
+  BrandColor color() const { return color_; }
   void setColor(BrandColor color);
 
   QSize sizeHint() const override;

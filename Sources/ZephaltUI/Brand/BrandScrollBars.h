@@ -1,0 +1,13 @@
+#pragma once
+
+class QAbstractScrollArea;
+
+namespace zephalt {
+
+/// Gives the scroll bars of `area` the brand look: no arrows and no groove, only a rounded thumb
+/// 6 wide in zpTextSecondary at 45 % (70 % while pressed) in a lane 10 wide, so a scrolling page
+/// looks the same on every desktop theme and in both appearances. The colours follow the
+/// appearance (AppearanceMonitor). Call once, on the GUI thread; the area keeps the look.
+void applyBrandScrollBars(QAbstractScrollArea& area);
+
+}  // namespace zephalt

@@ -1,0 +1,152 @@
+#include "ZephaltUI/Settings/DeleteSheet.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/ZPFont.h"
+#include "ZephaltUI/Settings/DeleteArchiveModel.h"
+#include "ZephaltUI/Wizard/ErrorNote.h"
+
+namespace zephalt {
+
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QVBoxLayout* column(QWidget* owner, int spacing) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QPushButton* quietButton(const QString& title, BrandColor color) {
+  auto* button = new QPushButton(title);
+  QuietButtonStyle::apply(button, color);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+DeleteSheet::DeleteSheet(std::unique_ptr<DeleteArchiveModel> model, std::function<void()> onClose, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)), onClose_(std::move(onClose)) {
+  setWindowTitle(tr("Delete from storage"));
+  setWindowModality(Qt::WindowModal);
+  setFixedWidth(sheetWidth);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(padding, padding, padding, padding);
+  layout->setSpacing(spacing);
+  layout->addWidget(makeHeading());
+  layout->addWidget(makeConfirming());
+  layout->addWidget(makeDeletedNote());
+  layout->addWidget(makeButtons());
+  connect(model_.get(), &DeleteArchiveModel::changed, this, &DeleteSheet::showState);
+  showState();
+  fitHeight();
+}
+
+DeleteSheet::~DeleteSheet() = default;
+
+QWidget* DeleteSheet::makeHeading() {
+  auto* heading = new QWidget;
+  auto* row = new QHBoxLayout(heading);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(headingSpacing);
+  row->addWidget(new BrandText(tr("Delete from storage"), ZPFont::heading(), zpText, TextFlow::oneLine), 0,
+                 Qt::AlignVCenter);
+  row->addWidget(new TapeLabel(text(model_->record().name), 13), 1, Qt::AlignVCenter | Qt::AlignLeft);
+  return heading;
+}
+
+QWidget* DeleteSheet::makeConfirming() {
+  confirming_ = new QWidget;
+  auto* layout = column(confirming_, spacing);
+  layout->addWidget(new Help(tr("The stored copy is deleted for good. Files still on this Mac stay where they are.")));
+  // Read once: the missing-file count asks the file system about every file of the archive.
+  for (const auto& warning : model_->warnings()) {
+    layout->addWidget(new Note("exclamationmark.triangle", text(warning), zpDanger));
+  }
+  const bool charged = model_->earlyDeleteCharge() > Decimal(0);
+  layout->addWidget(new Note("dollarsign.circle", text(model_->chargeText()), charged ? zpWarning : zpSuccess));
+  layout->addWidget(
+      new BrandText(tr("Type \"%1\" to confirm").arg(text(model_->record().name)), ZPFont::body(), zpText));
+  nameField_ = new QLineEdit;
+  nameField_->setObjectName("nameField");
+  nameField_->setPlaceholderText(text(model_->record().name));
+  nameField_->setText(text(model_->typedName()));
+  connect(nameField_, &QLineEdit::textEdited, this,
+          [this](const QString& typed) { model_->setTypedName(typed.toStdString()); });
+  layout->addWidget(nameField_);
+  layout->addWidget(new Help(tr("You'll sign in to AWS in your browser before anything is deleted.")));
+  error_ = new ErrorNote(QString());
+  layout->addWidget(error_);
+  return confirming_;
+}
+
+QWidget* DeleteSheet::makeDeletedNote() {
+  deletedNote_ =
+      new Note("checkmark.circle.fill", tr("Deleted from storage. Files on this Mac weren't touched."), zpSuccess);
+  return deletedNote_;
+}
+
+QWidget* DeleteSheet::makeButtons() {
+  auto* buttons = new QWidget;
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch();
+  cancel_ = quietButton(tr("Cancel"), zpPrimary);
+  delete_ = quietButton(tr("Sign in and delete"), zpDanger);
+  done_ = quietButton(tr("Done"), zpPrimary);
+  for (QPushButton* button : {cancel_, delete_, done_}) row->addWidget(button);
+  connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(); });
+  connect(done_, &QPushButton::clicked, this, [this] { onClose_(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { model_->deleteArchive(); });
+  return buttons;
+}
+
+void DeleteSheet::showState() {
+  const bool deleted = model_->deleted();
+  const QString typed = text(model_->typedName());
+  if (nameField_->text() != typed) nameField_->setText(typed);
+  confirming_->setVisible(!deleted);
+  deletedNote_->setVisible(deleted);
+  const auto& error = model_->error();
+  error_->setText(error ? text(*error) : QString());
+  error_->setVisible(error.has_value() && !deleted);
+  cancel_->setVisible(!deleted);
+  delete_->setVisible(!deleted);
+  delete_->setEnabled(model_->canDelete());
+  done_->setVisible(deleted);
+  done_->setDefault(deleted);
+  if (deleted) done_->setFocus();
+}
+
+void DeleteSheet::fitHeight() {
+  // A window's size does not follow its layout's height for width, so the sheet sets its height
+  // itself each time its layout changed: the wrapped texts and the parts this state shows.
+  const int height = layout()->totalHeightForWidth(sheetWidth);
+  if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+}
+
+bool DeleteSheet::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest) fitHeight();
+  return handled;
+}
+
+void DeleteSheet::reject() { onClose_(); }
+
+void DeleteSheet::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
+
+}  // namespace zephalt

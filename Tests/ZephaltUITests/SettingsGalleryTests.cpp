@@ -1,0 +1,173 @@
+// Renders the settings page and the delete sheet in their states, in both appearances, as PNGs
+// under the build folder (gallery/settings-*.png, gallery/delete-sheet-*.png) for a person to
+// look at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include "SettingsTesting.h"
+#include "WidgetTesting.h"
+#include "ZephaltUI/Fakes/FakeError.h"
+#include "ZephaltUI/Settings/DeleteSheet.h"
+#include "ZephaltUI/Settings/DisclosureGroup.h"
+#include "ZephaltUI/Settings/SettingsHost.h"
+#include "ZephaltUI/Settings/SettingsView.h"
+
+namespace zephalt {
+namespace {
+
+using namespace std::chrono_literals;
+using test::archive;
+using test::processEventsUntil;
+using test::utc;
+
+class GalleryHost final : public SettingsHost {
+ public:
+  explicit GalleryHost(test::SettingsFixture& fixture) : fixture_(fixture) {}
+  std::shared_ptr<LocalStore> store() const override { return fixture_.store; }
+  std::shared_ptr<StorageService> service() const override { return fixture_.gated; }
+  std::shared_ptr<AmazonPhotosHelper> amazon() const override { return fixture_.amazon; }
+  void refresh() override {}
+
+ private:
+  test::SettingsFixture& fixture_;
+};
+
+QDir galleryFolder() {
+  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
+  folder.mkpath(".");
+  return folder;
+}
+
+void save(const QImage& image, const QString& name, Appearance appearance) {
+  const QString file = galleryFolder().filePath(QString("%1-%2.png").arg(name, test::appearanceName(appearance)));
+  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+}
+
+class SettingsGallery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppSettings settings;
+    settings.bucket = "zephalt-123456789012-demo01";
+    settings.restoreDays = 2;
+    fixture.store->setSettings(settings);
+    fixture.store->save(archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10)));
+    fixture.store->save(archive("20250302-141500-d4e5f6", "Thesis drafts", utc(2025, 3, 2)));
+    fixture.store->save(
+        archive("20250511-080000-0a1b2c", "A folder with a rather long name from an old drive", utc(2025, 5, 11)));
+    model = fixture.make();
+  }
+
+  /// The whole page at `width`, as tall as its content.
+  static QImage renderPage(SettingsView& page, int width) {
+    page.resize(width, 4000);
+    page.show();
+    QCoreApplication::processEvents();
+    QWidget* content = page.scrollArea()->widget();
+    page.resize(width, content->heightForWidth(width) + 2);
+    QCoreApplication::processEvents();
+    return test::renderOver(page, Qt::magenta, 2);
+  }
+
+  static QImage renderSheet(DeleteSheet& sheet) {
+    sheet.show();
+    QCoreApplication::processEvents();
+    sheet.adjustSize();
+    return test::renderOver(sheet, Qt::magenta, 2);
+  }
+
+  test::SettingsFixture fixture;
+  GalleryHost host{fixture};
+  std::unique_ptr<SettingsModel> model;
+};
+
+TEST_F(SettingsGallery, PageWithEveryMessage) {
+  AppSettings settings = fixture.store->settings();
+  settings.amazonPathwayOn = true;
+  fixture.store->setSettings(settings);
+  model = fixture.make();
+  model->setPathway(false);
+  model->setBudgetText("2,50");
+  model->saveBudget();
+  fixture.fake->setReconnectError(std::make_exception_ptr(DifferentAccount()));
+  model->signInAgain();
+  processEventsUntil([&] { return !model->isWorking(); });
+
+  for (const Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    SettingsView page(*model, host);
+    page.advanced()->setExpanded(true);
+    const QImage image = renderPage(page, 900);
+    save(image, "settings-messages", appearance);
+    EXPECT_TRUE(test::colorNear(test::pixel(image, 4, 4), zpBackground.resolved(appearance), 0));
+  }
+  test::useAppearance(Appearance::light);
+}
+
+TEST_F(SettingsGallery, PageAfterSuccesses) {
+  model->setPathway(true);
+  WizardModel(fixture.store, fixture.fake, fixture.amazon, WizardModel::Mode::amazonOnly).finish();
+  model->amazonSetupEnded();
+  model->setBudgetText("$ 12.50");
+  model->saveBudget();
+  processEventsUntil([&] { return !model->isWorking(); });
+  model->signInAgain();
+  processEventsUntil([&] { return !model->isWorking(); });
+
+  for (const Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    SettingsView page(*model, host);
+    page.advanced()->setExpanded(true);
+    save(renderPage(page, 900), "settings-saved", appearance);
+    SettingsView collapsed(*model, host);
+    save(renderPage(collapsed, 640), "settings-narrow", appearance);
+  }
+  test::useAppearance(Appearance::light);
+}
+
+TEST_F(SettingsGallery, DeleteSheetStates) {
+  // The source folder is gone (every file missing) and a later archive builds on this one.
+  std::vector<std::string> files;
+  for (int i = 0; i < 1234; ++i) files.push_back("IMG_" + std::to_string(i) + ".jpg");
+  const auto record =
+      archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10), (fixture.folder / "gone").string(), files);
+  auto later = archive("20250301-093000-ffffff", "Photos 2019", utc(2025, 3, 1));
+  later.previousArchiveID = record.id;
+  fixture.store->save(record);
+  fixture.store->save(later);
+  fixture.clock.set(utc(2025, 4, 1));
+
+  for (const Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    SettingsView page(*model, host);
+
+    DeleteSheet confirming(
+        model->deleteModel(record), [] {}, &page);
+    QTest::keyClicks(confirming.nameField(), "Photos 2019");
+    save(renderSheet(confirming), "delete-sheet-confirming", appearance);
+
+    fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
+    DeleteSheet failed(
+        model->deleteModel(record), [] {}, &page);
+    QTest::keyClicks(failed.nameField(), "Photos 2019");
+    failed.model().deleteArchive();
+    processEventsUntil([&] { return !failed.model().isDeleting(); });
+    save(renderSheet(failed), "delete-sheet-failed", appearance);
+
+    fixture.fake->setDeleteError(nullptr);
+    DeleteSheet deleted(
+        model->deleteModel(later), [] {}, &page);
+    deleted.model().setTypedName("Photos 2019");
+    deleted.model().deleteArchive();
+    processEventsUntil([&] { return deleted.model().deleted(); });
+    save(renderSheet(deleted), "delete-sheet-deleted", appearance);
+    fixture.store->save(later);  // live again for the other appearance
+  }
+  test::useAppearance(Appearance::light);
+}
+
+}  // namespace
+}  // namespace zephalt

@@ -1,0 +1,409 @@
+// The settings page and the delete sheet on the offscreen platform, driven by clicks and keys:
+// the switch and its wizard, the stepper, the spending alert, the buttons a running operation
+// disables, the Advanced card, and a deletion from the row's button to the row's disappearance.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "SettingsTesting.h"
+#include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Settings/DeleteSheet.h"
+#include "ZephaltUI/Settings/DisclosureGroup.h"
+#include "ZephaltUI/Settings/SettingsHost.h"
+#include "ZephaltUI/Settings/SettingsView.h"
+#include "ZephaltUI/Settings/Stepper.h"
+#include "ZephaltUI/Settings/ToggleSwitch.h"
+#include "ZephaltUI/Wizard/ErrorNote.h"
+#include "ZephaltUI/Wizard/WizardDialog.h"
+#include "ZephaltUI/Wizard/WizardView.h"
+
+namespace zephalt {
+namespace {
+
+using test::archive;
+using test::Gate;
+using test::OpenAtEnd;
+using test::processEventsUntil;
+using test::utc;
+
+/// The application's side of the page: the fixture's store, service and probe, and a count of
+/// refreshes.
+class FakeHost final : public SettingsHost {
+ public:
+  explicit FakeHost(test::SettingsFixture& fixture) : fixture_(fixture) {}
+  std::shared_ptr<LocalStore> store() const override { return fixture_.store; }
+  std::shared_ptr<StorageService> service() const override { return fixture_.gated; }
+  std::shared_ptr<AmazonPhotosHelper> amazon() const override { return fixture_.amazon; }
+  void refresh() override { ++refreshes; }
+
+  int refreshes = 0;
+
+ private:
+  test::SettingsFixture& fixture_;
+};
+
+class SettingsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { model = fixture.make(); }
+
+  std::unique_ptr<SettingsView> makePage() {
+    auto page = std::make_unique<SettingsView>(*model, host);
+    page->resize(900, 1400);
+    page->show();
+    return page;
+  }
+
+  /// Opens the Advanced card and lays the page out again.
+  static void expandAdvanced(SettingsView& page) {
+    page.advanced()->setExpanded(true);
+    QCoreApplication::processEvents();
+  }
+
+  /// Deletes what was left for deferred deletion.
+  static void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  /// The delete button of the archive `id`; null when it has no row.
+  static QPushButton* deleteButton(const SettingsView& page, const std::string& id) {
+    for (QPushButton* button : page.deleteButtons()) {
+      if (button->objectName() == QString::fromStdString("delete:" + id)) return button;
+    }
+    return nullptr;
+  }
+
+  static std::vector<std::string> rowIDs(const SettingsView& page) {
+    std::vector<std::string> ids;
+    for (QPushButton* button : page.deleteButtons()) ids.push_back(button->objectName().mid(7).toStdString());
+    return ids;
+  }
+
+  test::SettingsFixture fixture;
+  FakeHost host{fixture};
+  std::unique_ptr<SettingsModel> model;
+};
+
+// MARK: The Amazon Photos switch
+
+TEST_F(SettingsViewTest, TurningTheSwitchOnAsksForTheWizardAndSnapsBack) {
+  auto page = makePage();
+  QTest::mouseClick(page->pathwaySwitch(), Qt::LeftButton);
+  EXPECT_TRUE(model->needsAmazonSetup());
+  EXPECT_FALSE(page->pathwaySwitch()->isChecked());
+  ASSERT_NE(page->amazonWizard(), nullptr);
+  EXPECT_EQ(page->amazonWizard()->mode(), WizardModel::Mode::amazonOnly);
+}
+
+TEST_F(SettingsViewTest, TurningTheSwitchOffShowsTheNote) {
+  AppSettings settings;
+  settings.amazonPathwayOn = true;
+  fixture.store->setSettings(settings);
+  model = fixture.make();
+  auto page = makePage();
+  ASSERT_TRUE(page->pathwaySwitch()->isChecked());
+  QTest::keyClick(page->pathwaySwitch(), Qt::Key_Space);
+  EXPECT_FALSE(page->pathwaySwitch()->isChecked());
+  EXPECT_FALSE(fixture.store->settings().amazonPathwayOn);
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+  auto* note = page->findChild<Note*>();
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), QString::fromUtf8(SettingsModel::pathwayOffMessage.data()));
+}
+
+TEST_F(SettingsViewTest, AWizardAlreadyAskedForWhenThePageIsMadeIsNotOpened) {
+  model->setPathway(true);
+  auto page = makePage();
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+}
+
+TEST_F(SettingsViewTest, TheWizardOpensInAWindowModalDialogThatCancelsOrFinishes) {
+  auto page = makePage();
+  // Escape closes it as cancelled: nothing stored, the switch stays off.
+  QTest::mouseClick(page->pathwaySwitch(), Qt::LeftButton);
+  QPointer<QWidget> dialog = page->wizardDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+  EXPECT_EQ(page->wizardDialog(), nullptr);
+  runDeferredDeletes();
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_FALSE(model->needsAmazonSetup());
+  EXPECT_FALSE(page->pathwaySwitch()->isChecked());
+  EXPECT_EQ(host.refreshes, 0);
+
+  // Again, through to the done page: finishing stores the pathway on.
+  QTest::mouseClick(page->pathwaySwitch(), Qt::LeftButton);
+  auto* wizard = qobject_cast<WizardDialog*>(page->wizardDialog());
+  ASSERT_TRUE(wizard);
+  WizardModel* amazonWizard = page->amazonWizard();
+  ASSERT_TRUE(amazonWizard);
+  amazonWizard->setHasPrime(true);
+  amazonWizard->writeTestPhoto();
+  amazonWizard->setTestPhotoConfirmed(true);
+  QTest::mouseClick(wizard->view()->continueButton(), Qt::LeftButton);
+  ASSERT_EQ(amazonWizard->step(), WizardModel::Step::done);
+  QTest::mouseClick(wizard->view()->continueButton(), Qt::LeftButton);
+  EXPECT_EQ(page->amazonWizard(), nullptr);
+  EXPECT_TRUE(fixture.store->settings().amazonPathwayOn);
+  EXPECT_TRUE(page->pathwaySwitch()->isChecked());
+  EXPECT_EQ(host.refreshes, 1);
+  runDeferredDeletes();
+}
+
+// MARK: Thawed days
+
+TEST_F(SettingsViewTest, StepperStaysWithinItsBoundsAndLabelsTheDays) {
+  auto page = makePage();
+  Stepper* stepper = page->restoreDaysStepper();
+  EXPECT_EQ(stepper->value(), 3);
+  EXPECT_EQ(page->restoreDaysLabel(), "Keep thawed files ready for 3 days");
+  for (int i = 0; i < 6; ++i) QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(7, 3));
+  EXPECT_EQ(fixture.store->settings().restoreDays, 7);
+  EXPECT_FALSE(stepper->canStepUp());
+  EXPECT_EQ(page->restoreDaysLabel(), "Keep thawed files ready for 7 days");
+  for (int i = 0; i < 9; ++i) QTest::keyClick(stepper, Qt::Key_Down);
+  EXPECT_EQ(fixture.store->settings().restoreDays, 1);
+  EXPECT_FALSE(stepper->canStepDown());
+  EXPECT_EQ(page->restoreDaysLabel(), "Keep thawed files ready for 1 day");
+  EXPECT_EQ(page->restoreDaysHelp(),
+            "Keeping 100 GB of thawed files ready for 1 day costs about $0.08. Fewer days costs less.");
+}
+
+TEST_F(SettingsViewTest, TheDaysFollowTheStoreWhenThePageIsShown) {
+  auto page = makePage();
+  model->setRestoreDays(5);
+  page->hide();
+  page->show();
+  EXPECT_EQ(page->restoreDaysStepper()->value(), 5);
+  EXPECT_EQ(page->restoreDaysHelp(),
+            "Keeping 100 GB of thawed files ready for 5 days costs about $0.38. Fewer days costs less.");
+}
+
+// MARK: Spending alert and new sign-in
+
+TEST_F(SettingsViewTest, TheAlertFieldEditsTheModelAndReturnDoesNothingMore) {
+  auto page = makePage();
+  EXPECT_EQ(page->budgetField()->text(), "5");
+  page->budgetField()->clear();
+  QTest::keyClicks(page->budgetField(), "$12.50");
+  EXPECT_EQ(model->budgetText(), "$12.50");
+  QTest::keyClick(page->budgetField(), Qt::Key_Return);
+  test::flushPostedEvents();
+  EXPECT_TRUE(fixture.fake->budgets().empty());
+
+  QTest::mouseClick(page->changeAlertButton(), Qt::LeftButton);
+  processEventsUntil([&] { return !model->isWorking(); });
+  auto* badge = page->findChild<StatusBadge*>();
+  ASSERT_NE(badge, nullptr);
+  EXPECT_TRUE(badge->isVisible());
+  page->budgetField()->clear();
+  QTest::keyClicks(page->budgetField(), "0");
+  EXPECT_TRUE(badge->isVisible());  // editing keeps the badge until the next press
+  QTest::mouseClick(page->changeAlertButton(), Qt::LeftButton);
+  EXPECT_FALSE(badge->isVisible());
+  auto* error = page->findChild<ErrorNote*>();
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QString::fromUtf8(SettingsModel::budgetUnreadableMessage.data()));
+}
+
+TEST_F(SettingsViewTest, WhileWorkingExactlyTheTwoOperationButtonsAreDisabled) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  auto page = makePage();
+  expandAdvanced(*page);
+  auto gate = std::make_shared<Gate>();
+  OpenAtEnd openAtEnd{gate};
+  fixture.gated->hold(gate);
+
+  QTest::mouseClick(page->signInAgainButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));
+  std::vector<QWidget*> disabled;
+  for (QWidget* widget : page->findChildren<QWidget*>()) {
+    if (!widget->isEnabled()) disabled.push_back(widget);
+  }
+  EXPECT_EQ(disabled, (std::vector<QWidget*>{page->changeAlertButton(), page->signInAgainButton()}));
+  EXPECT_TRUE(deleteButton(*page, "a")->isEnabled());
+
+  gate->open();
+  processEventsUntil([&] { return !model->isWorking(); });
+  EXPECT_TRUE(page->changeAlertButton()->isEnabled());
+  EXPECT_TRUE(page->signInAgainButton()->isEnabled());
+}
+
+TEST_F(SettingsViewTest, SignInAgainWithAnotherAccountShowsItsText) {
+  fixture.fake->setReconnectError(std::make_exception_ptr(DifferentAccount()));
+  auto page = makePage();
+  expandAdvanced(*page);
+  QTest::mouseClick(page->signInAgainButton(), Qt::LeftButton);
+  processEventsUntil([&] { return !model->isWorking(); });
+  const auto helps = page->findChildren<Help*>();
+  const bool shown = std::any_of(helps.begin(), helps.end(), [](Help* help) {
+    return help->isVisible() && help->text() == QString::fromUtf8(DifferentAccount::message.data());
+  });
+  EXPECT_TRUE(shown);
+}
+
+// MARK: Advanced
+
+TEST_F(SettingsViewTest, AdvancedStartsCollapsedOnEveryNewPage) {
+  auto page = makePage();
+  EXPECT_FALSE(page->advanced()->isExpanded());
+  EXPECT_FALSE(page->advanced()->content()->isVisible());
+  QTest::mouseClick(page->advanced()->header(), Qt::LeftButton);
+  EXPECT_TRUE(page->advanced()->content()->isVisible());
+  page = makePage();
+  EXPECT_FALSE(page->advanced()->isExpanded());
+}
+
+TEST_F(SettingsViewTest, BucketAndRegion) {
+  auto page = makePage();
+  EXPECT_EQ(page->bucketText(), "Not set up yet");
+  EXPECT_EQ(page->regionText(), "us-east-1");
+  AppSettings settings;
+  settings.bucket = "zephalt-123-demo";
+  settings.region = "eu-west-1";
+  fixture.store->setSettings(settings);
+  page->reload();
+  EXPECT_EQ(page->bucketText(), "zephalt-123-demo");
+  EXPECT_EQ(page->regionText(), "eu-west-1");
+}
+
+TEST_F(SettingsViewTest, RowsForDeletableArchivesOnlyRebuiltOnShow) {
+  auto noObjects = archive("photos-only", "Photos only", utc(2025, 1, 3), "/p", {});
+  auto deleted = archive("deleted", "Deleted", utc(2025, 1, 4));
+  deleted.objects[0].deletedAt = utc(2025, 2, 1);
+  for (const auto& record :
+       {archive("old", "Old", utc(2025, 1, 1)), archive("new", "New", utc(2025, 1, 2)), noObjects, deleted})
+    fixture.store->save(record);
+  auto page = makePage();
+  EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"new", "old"}));
+  fixture.store->save(archive("newest", "Newest", utc(2025, 3, 1)));
+  EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"new", "old"}));
+  page->hide();
+  page->show();
+  EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"newest", "new", "old"}));
+}
+
+// MARK: Deletion
+
+TEST_F(SettingsViewTest, DeletionEndToEnd) {
+  fixture.store->save(archive("a", "Photos 2019", utc(2025, 1, 1)));
+  fixture.store->save(archive("b", "Thesis", utc(2025, 1, 2)));
+  auto page = makePage();
+  expandAdvanced(*page);
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->model().record().id, "a");
+
+  for (const char* typed : {"photos 2019", " Photos 2019", "Photos 2019 ", "PHOTOS 2019", "Photos 201"}) {
+    sheet->nameField()->clear();
+    QTest::keyClicks(sheet->nameField(), typed);
+    EXPECT_FALSE(sheet->deleteButton()->isEnabled()) << typed;
+  }
+  sheet->nameField()->clear();
+  QTest::keyClicks(sheet->nameField(), "Photos 2019");
+  EXPECT_TRUE(sheet->deleteButton()->isEnabled());
+  QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+  test::flushPostedEvents();
+  EXPECT_TRUE(fixture.fake->deletedArchiveIDs().empty());
+  EXPECT_FALSE(sheet->model().isDeleting());
+  EXPECT_TRUE(sheet->isVisible());
+
+  QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return sheet->model().deleted(); }));
+  EXPECT_FALSE(sheet->nameField()->isVisible());
+  EXPECT_FALSE(sheet->cancelButton()->isVisible());
+  EXPECT_FALSE(sheet->deleteButton()->isVisible());
+  EXPECT_TRUE(sheet->doneButton()->isVisible());
+  EXPECT_TRUE(sheet->doneButton()->isDefault());
+  EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"b", "a"}));  // until the sheet closes
+
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_EQ(page->deleteSheet(), nullptr);
+  EXPECT_EQ(host.refreshes, 1);
+  EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"b"});
+  EXPECT_EQ(fixture.fake->deletedArchiveIDs(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SettingsViewTest, NoButtonIsDefaultBeforeTheDeletion) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  auto page = makePage();
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  ASSERT_NE(sheet, nullptr);
+  for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+  }
+}
+
+TEST_F(SettingsViewTest, CancelEscapeAndTheCloseButtonAllCloseTheSheet) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  auto page = makePage();
+  const std::vector<std::function<void(DeleteSheet&)>> closers = {
+      [](DeleteSheet& sheet) { QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton); },
+      [](DeleteSheet& sheet) { QTest::keyClick(sheet.nameField(), Qt::Key_Escape); },
+      [](DeleteSheet& sheet) { sheet.close(); },
+  };
+  int expectedRefreshes = 0;
+  for (const auto& close : closers) {
+    QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+    QPointer<DeleteSheet> sheet = page->deleteSheet();
+    ASSERT_NE(sheet, nullptr);
+    close(*sheet);
+    EXPECT_EQ(page->deleteSheet(), nullptr);
+    EXPECT_EQ(host.refreshes, ++expectedRefreshes);
+    runDeferredDeletes();
+    EXPECT_TRUE(sheet.isNull());
+  }
+  EXPECT_TRUE(fixture.fake->deletedArchiveIDs().empty());
+  EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"a"});
+}
+
+TEST_F(SettingsViewTest, AFailedDeletionShowsItsErrorAndAcceptsAnotherTry) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
+  auto page = makePage();
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  QTest::keyClicks(sheet->nameField(), "Photos");
+  QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
+  processEventsUntil([&] { return !sheet->model().isDeleting(); });
+  auto* error = sheet->findChild<ErrorNote*>();
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QString::fromUtf8(DeleteIncomplete::message.data()));
+  EXPECT_EQ(sheet->nameField()->text(), "Photos");
+  EXPECT_TRUE(sheet->deleteButton()->isEnabled());
+}
+
+TEST_F(SettingsViewTest, ClosingTheSheetMidDeletionStillStampsTheCatalog) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  auto gate = std::make_shared<Gate>();
+  OpenAtEnd openAtEnd{gate};
+  fixture.gated->hold(gate);
+  auto page = makePage();
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  QTest::keyClicks(sheet->nameField(), "Photos");
+  QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));
+  QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"a"});
+  gate->open();
+  ASSERT_TRUE(processEventsUntil([&] { return !hasLiveObject(fixture.store->archives().at(0)); }));
+  page->reload();
+  EXPECT_TRUE(rowIDs(*page).empty());
+}
+
+}  // namespace
+}  // namespace zephalt
