@@ -14,7 +14,7 @@
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
-#include "ZephaltCore/JsonDocument.h"
+#include "ZephaltCore/RecordJsonDocument.h"
 #include "ZephaltCore/ZipLayout.h"
 #include "ZephaltCore/ZipWriter.h"
 
