@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release configuration and starts Zephalt, passing every argument through.
+# Builds the release configuration and starts Zephalt, passing every argument through
+# (for example: scripts/run.sh --demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh app

@@ -33,7 +33,7 @@ app_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gnupg libarchive-tools openssl bc time zip python3
-  xvfb xauth dbus gnome-keyring locales
+  xvfb xauth x11-utils x11-apps dbus gnome-keyring locales
 )
 packages=("${app_packages[@]}")
 [ "$what" = test ] && packages+=("${test_packages[@]}")

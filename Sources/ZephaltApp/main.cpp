@@ -1,13 +1,96 @@
+// The entry point: chooses between the real application and demo mode, guards the store against
+// a second instance, points the activity log at its file, builds the object graph, shows the
+// scene, and on quitting stops every worker before the models go.
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZephaltCore/ActivityLog.h"
+#include "ZephaltCore/PriceTable.h"
+#include "ZephaltServices/StorageServiceFactory.h"
+#include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Demo.h"
+#include "ZephaltUI/Main/AppScene.h"
+#include "ZephaltUI/Main/Quitting.h"
+#include "ZephaltUI/Main/SingleInstance.h"
+#include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/SystemAmazonPhotosHelper.h"
+#include "ZephaltUI/SystemNotifier.h"
+
+#ifndef ZEPHALT_VERSION
+#define ZEPHALT_VERSION ""
+#endif
+
+namespace {
+
+using namespace zephalt;
+
+/// "Zephalt <version> started", with "?" for a build without a version.
+std::string startLine() {
+  const std::string_view version = ZEPHALT_VERSION;
+  return "Zephalt " + std::string(version.empty() ? "?" : version) + " started";
+}
+
+/// The real application's model over the store folder.
+std::unique_ptr<AppModel> makeRealApp(const std::filesystem::path& folder) {
+  auto store = std::make_shared<LocalStore>(folder);
+  std::shared_ptr<StorageService> service = makeRealStorageService(folder);
+  auto amazon = std::make_shared<SystemAmazonPhotosHelper>(defaultAmazonPhotosFolder());
+  auto notifier = std::make_shared<SystemNotifier>();
+  return std::make_unique<AppModel>(store, service, amazon, PriceTable::usEast1(), notifier);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Zephalt");
+  // Kept before QApplication takes out the arguments it understands.
+  const std::vector<std::string> arguments(argv, argv + argc);
+  const bool demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
 
-  QMainWindow window;
-  window.setWindowTitle("Zephalt");
-  window.resize(1040, 720);
-  window.show();
-  return QApplication::exec();
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zephalt"));
+  QApplication::setDesktopFileName(QStringLiteral("app.zephalt"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the scene decides when closing quits
+  // SIGTERM and SIGINT quit the way the menu does, from here on; the loop picks them up once it runs.
+  QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &QuitSignals::requested, &application, &QCoreApplication::quit);
+
+  // Demo mode keeps its lock in the private folder beside "Zephalt Demo", never inside it, so a
+  // second demo start hands over before it could delete the running one's store.
+  const std::optional<Demo::Location> demoLocation = demo ? std::optional(Demo::locate()) : std::nullopt;
+  const std::filesystem::path folder = demo ? demoLocation->base : LocalStore::defaultDirectory();
+  // Before the log or the store is touched: one instance per store.
+  SingleInstance instance(folder);
+  if (instance.outcome() == SingleInstance::Outcome::handedOver) return 0;
+
+  std::unique_ptr<AppModel> app;
+  if (demo) {
+    app = Demo::makeApp(arguments, *demoLocation);  // no log file in demo mode
+  } else {
+    ActivityLog::shared().setFile(folder / "logs" / "activity.log");
+    ActivityLog::shared().write(startLine());
+    app = makeRealApp(folder);
+  }
+  auto scene = std::make_unique<AppScene>(*app, QSystemTrayIcon::isSystemTrayAvailable());
+  QObject::connect(&instance, &SingleInstance::showRequested, scene.get(), &AppScene::showWindow);
+  QObject::connect(scene.get(), &AppScene::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+
+  scene->showWindow();
+  QApplication::exec();
+
+  if (!finishQuitting([&] {
+        scene.reset();
+        app.reset();
+      })) {
+    // A worker did not stop in time: the models stay alive under it and the process ends here.
+    std::quick_exit(0);
+  }
+  return 0;
 }

@@ -31,22 +31,30 @@ void learn(const ArchiveRecord& archive, bool amazonPathwayOn,
     known.insert_or_assign(photo.relativePath, KnownVersion{photo.size, photo.modified});
 }
 
-}  // namespace
+const ArchiveRecord& recordOf(const ArchiveRecord& archive) { return archive; }
+const ArchiveRecord& recordOf(const ArchiveRecord* archive) { return *archive; }
 
-const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<const ArchiveRecord> archives) {
+/// `previousArchive` over a list of records or of pointers to them.
+template <typename Archives>
+const ArchiveRecord* latestComplete(std::string_view sourcePath, const Archives& archives) {
   const ArchiveRecord* latest = nullptr;
-  for (const ArchiveRecord& archive : archives) {
+  for (const auto& entry : archives) {
+    const ArchiveRecord& archive = recordOf(entry);
     if (archive.status != ArchiveStatus::complete || archive.sourcePath != sourcePath) continue;
     if (!latest || archive.createdAt > latest->createdAt) latest = &archive;
   }
   return latest;
 }
 
-ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord> archives, bool amazonPathwayOn) {
+/// `diff` over a list of records or of pointers to them.
+template <typename Archives>
+ArchiveDiff difference(const ScanResult& scan, const Archives& archives, bool amazonPathwayOn) {
   const std::string root = scan.root.string();
   std::vector<const ArchiveRecord*> earlier;
-  for (const ArchiveRecord& archive : archives)
+  for (const auto& entry : archives) {
+    const ArchiveRecord& archive = recordOf(entry);
     if (archive.status == ArchiveStatus::complete && archive.sourcePath == root) earlier.push_back(&archive);
+  }
   std::stable_sort(earlier.begin(), earlier.end(),
                    [](const ArchiveRecord* a, const ArchiveRecord* b) { return a->createdAt < b->createdAt; });
 
@@ -66,6 +74,24 @@ ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord> archives
       result.changedFiles.push_back(file);
   }
   return result;
+}
+
+}  // namespace
+
+const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<const ArchiveRecord> archives) {
+  return latestComplete(sourcePath, archives);
+}
+
+const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<const ArchiveRecord* const> archives) {
+  return latestComplete(sourcePath, archives);
+}
+
+ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord> archives, bool amazonPathwayOn) {
+  return difference(scan, archives, amazonPathwayOn);
+}
+
+ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord* const> archives, bool amazonPathwayOn) {
+  return difference(scan, archives, amazonPathwayOn);
 }
 
 }  // namespace zephalt

@@ -20,6 +20,9 @@ struct ArchiveDiff {
 /// path is exactly `sourcePath` (no normalisation: a trailing "/" or other letter case matches
 /// nothing). Null when there is none; otherwise it points into `archives`.
 const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<const ArchiveRecord> archives);
+/// The same over records held elsewhere (a store's shared snapshots), so none has to be copied
+/// into a list first; the result is one of the pointers.
+const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<const ArchiveRecord* const> archives);
 
 /// Compares `scan` with the complete archives whose source path is exactly `scan.root`, oldest
 /// first, newer archives overriding older ones path by path: a catalog file is known with its
@@ -27,5 +30,7 @@ const ArchiveRecord* previousArchive(std::string_view sourcePath, std::span<cons
 /// a newer archive lists it. With `amazonPathwayOn`, photos the archives handed to Amazon Photos
 /// count as known too. Linear in the number of files (hash look-ups only).
 ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord> archives, bool amazonPathwayOn);
+/// The same over records held elsewhere, none copied.
+ArchiveDiff diff(const ScanResult& scan, std::span<const ArchiveRecord* const> archives, bool amazonPathwayOn);
 
 }  // namespace zephalt

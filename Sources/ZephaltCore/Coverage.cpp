@@ -59,18 +59,34 @@ CoverageIndex::CoverageIndex(std::span<const ArchiveRecord> archives) {
     files += archive.files.size();
     photos += archive.amazonPhotos.size();
   }
+  reserve(files, photos);
+  for (const ArchiveRecord& archive : archives) add(archive);
+}
+
+CoverageIndex::CoverageIndex(std::span<const ArchiveRecord* const> archives) {
+  std::size_t files = 0, photos = 0;
+  for (const ArchiveRecord* archive : archives) {
+    files += archive->files.size();
+    photos += archive->amazonPhotos.size();
+  }
+  reserve(files, photos);
+  for (const ArchiveRecord* archive : archives) add(*archive);
+}
+
+void CoverageIndex::reserve(std::size_t files, std::size_t photos) {
   stamps_.reserve(files);
   amazon_.reserve(photos);
-  for (const ArchiveRecord& archive : archives) {
-    forEachStoredFile(archive, [&](const CatalogFile& file) {
-      stamps_.insert(
-          {fullPath(archive.sourcePath, file.relativePath), {file.size, CatalogDates::truncate(file.modified)}});
-    });
-    if (!countsAsStored(archive)) continue;
-    for (const AmazonPhotosFile& photo : archive.amazonPhotos)
-      amazon_.insert(
-          {fullPath(archive.sourcePath, photo.relativePath), {photo.size, CatalogDates::truncate(photo.modified)}});
-  }
+}
+
+void CoverageIndex::add(const ArchiveRecord& archive) {
+  forEachStoredFile(archive, [&](const CatalogFile& file) {
+    stamps_.insert(
+        {fullPath(archive.sourcePath, file.relativePath), {file.size, CatalogDates::truncate(file.modified)}});
+  });
+  if (!countsAsStored(archive)) return;
+  for (const AmazonPhotosFile& photo : archive.amazonPhotos)
+    amazon_.insert(
+        {fullPath(archive.sourcePath, photo.relativePath), {photo.size, CatalogDates::truncate(photo.modified)}});
 }
 
 bool CoverageIndex::contains(const Versions& versions, std::string_view path, std::int64_t size, Date modified) {

@@ -34,6 +34,8 @@ class CoverageIndex {
   /// archive not from iCloud Drive, under the files' absolute paths below each archive's source.
   /// Linear in the number of files.
   explicit CoverageIndex(std::span<const ArchiveRecord> archives);
+  /// The same over records held elsewhere (a store's shared snapshots), none copied.
+  explicit CoverageIndex(std::span<const ArchiveRecord* const> archives);
 
   /// Whether some archive stores exactly this version (size and millisecond) of the file at
   /// `path` (an absolute path; "." and ".." are resolved lexically, links are not).
@@ -66,6 +68,8 @@ class CoverageIndex {
   using Versions = std::unordered_set<Version, VersionHash, VersionEqual>;
 
   static bool contains(const Versions& versions, std::string_view path, std::int64_t size, Date modified);
+  void reserve(std::size_t files, std::size_t photos);
+  void add(const ArchiveRecord& archive);
 
   Versions stamps_;
   Versions amazon_;

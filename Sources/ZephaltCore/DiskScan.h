@@ -136,7 +136,11 @@ std::string encodeDiskScan(const DiskScanResult& result);
 
 /// Reads what `encodeDiskScan` wrote; every key is required except "parent". Throws
 /// `JsonShapeError` (or nlohmann's parse error) for anything else, including an odd-length
-/// `kindBytes` array or an unknown kind.
+/// `kindBytes` array, an unknown kind, a negative size or count, and links that do not form one
+/// tree: an index out of range, a parent not before its child, a root listed twice or with a
+/// parent, a child whose "parent" names another node, a node listed twice as a child or missing
+/// from its parent's children. So a hostile file cannot send a reader out of bounds or round a
+/// loop.
 DiskScanResult decodeDiskScan(std::string_view json);
 
 }  // namespace zephalt

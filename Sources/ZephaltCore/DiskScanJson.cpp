@@ -113,6 +113,42 @@ void checkLinks(const DiskScanResult& result) {
   }
 }
 
+// Parent and child links must describe one tree, so that walking down from the roots meets every
+// node at most once and walking up from a node ends at a root: each root is listed once and has
+// no parent, and a node is a child of exactly the node its "parent" names, once.
+void checkTree(const DiskScanResult& result) {
+  std::vector<char> isRoot(result.folders.size(), 0);
+  for (const auto root : result.roots) {
+    auto& seen = isRoot[static_cast<std::size_t>(root)];
+    if (seen) throw JsonShapeError("roots", "a root is listed twice");
+    seen = 1;
+    if (result.folders[static_cast<std::size_t>(root)].parent) throw JsonShapeError("roots", "a root has a parent");
+  }
+  std::vector<char> listed(result.folders.size(), 0);
+  for (std::size_t i = 0; i < result.folders.size(); ++i) {
+    for (const auto child : result.folders[i].children) {
+      const auto& node = result.folders[static_cast<std::size_t>(child)];
+      if (node.parent != static_cast<std::int64_t>(i)) throw JsonShapeError("children", "a child names another parent");
+      if (listed[static_cast<std::size_t>(child)]++) throw JsonShapeError("children", "a child is listed twice");
+    }
+  }
+  for (std::size_t i = 0; i < result.folders.size(); ++i)
+    if (result.folders[i].parent && !listed[i]) throw JsonShapeError("parent", "a node is missing from its parent");
+}
+
+// Sizes and counts are never negative; readers add and divide them.
+void checkAmounts(const DiskScanResult& result) {
+  const auto negative = [](std::int64_t value) { return value < 0; };
+  for (const auto& folder : result.folders) {
+    if (negative(folder.bytes) || negative(folder.fileCount) || negative(folder.otherFilesBytes))
+      throw JsonShapeError("bytes", "expected no negative size or count");
+    for (const auto& [kind, bytes] : folder.kindBytes)
+      if (negative(bytes)) throw JsonShapeError("kindBytes", "expected no negative size");
+    for (const auto& file : folder.largestFiles)
+      if (negative(file.bytes)) throw JsonShapeError("largestFiles", "expected no negative size");
+  }
+}
+
 }  // namespace
 
 std::string encodeDiskScan(const DiskScanResult& result) {
@@ -145,6 +181,8 @@ DiskScanResult decodeDiskScan(std::string_view text) {
     result.notScanned.push_back({strictjson::string(entry, "path"), strictjson::string(entry, "reason")});
   result.lastOpenedAvailable = decodeAvailability(json);
   checkLinks(result);
+  checkTree(result);
+  checkAmounts(result);
   return result;
 }
 

@@ -45,6 +45,19 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
   return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
 }
 
+/// Whether the comma-separated mount options hold exactly "ro".
+bool hasReadOnlyOption(std::string_view options) {
+  while (!options.empty()) {
+    const auto comma = options.find(',');
+    if (options.substr(0, comma) == "ro") return true;
+    if (comma == std::string_view::npos) break;
+    options.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// A line reads: id, parent id, major:minor, root, mount point, mount options, optional fields,
+// "-", type, source, the file system's own options.
 std::optional<MountPoint> parseMountLine(std::string_view line) {
   const auto parts = fields(line);
   if (parts.size() < 5) return std::nullopt;
@@ -55,7 +68,24 @@ std::optional<MountPoint> parseMountLine(std::string_view line) {
   if (std::from_chars(numbers.data(), numbers.data() + colon, mount.major).ec != std::errc() ||
       std::from_chars(numbers.data() + colon + 1, numbers.data() + numbers.size(), mount.minor).ec != std::errc())
     return std::nullopt;
+  if (parts.size() > 5) mount.readOnly = hasReadOnlyOption(parts[5]);
+  for (std::size_t at = 6; at < parts.size(); ++at) {
+    if (parts[at] != "-") continue;
+    if (at + 1 < parts.size()) mount.type = unescapeMountPath(parts[at + 1]);
+    if (at + 3 < parts.size()) mount.readOnly = mount.readOnly || hasReadOnlyOption(parts[at + 3]);
+    break;
+  }
   return mount;
+}
+
+/// Calls `use` with each parsed line of `mountInfo`.
+template <class Use>
+void forEachMount(std::string_view mountInfo, Use use) {
+  while (!mountInfo.empty()) {
+    const auto end = mountInfo.find('\n');
+    if (const auto mount = parseMountLine(mountInfo.substr(0, end))) use(*mount);
+    mountInfo.remove_prefix(end == std::string_view::npos ? mountInfo.size() : end + 1);
+  }
 }
 
 bool readsOne(const fs::path& file) {
@@ -66,15 +96,25 @@ bool readsOne(const fs::path& file) {
 
 }  // namespace
 
+std::vector<MountPoint> listMounts(std::string_view mountInfo) {
+  std::vector<MountPoint> mounts;
+  forEachMount(mountInfo, [&](const MountPoint& mount) { mounts.push_back(mount); });
+  return mounts;
+}
+
+std::string readMountInfo() {
+  std::ifstream in("/proc/self/mountinfo");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::optional<MountPoint> mountContaining(std::string_view mountInfo, std::string_view absolutePath) {
   std::optional<MountPoint> best;
-  while (!mountInfo.empty()) {
-    const auto end = mountInfo.find('\n');
-    const auto mount = parseMountLine(mountInfo.substr(0, end));
-    mountInfo.remove_prefix(end == std::string_view::npos ? mountInfo.size() : end + 1);
-    if (!mount || !isAtOrBelow(absolutePath, mount->path)) continue;
-    if (!best || mount->path.size() >= best->path.size()) best = mount;
-  }
+  forEachMount(mountInfo, [&](const MountPoint& mount) {
+    if (!isAtOrBelow(absolutePath, mount.path)) return;
+    if (!best || mount.path.size() >= best->path.size()) best = mount;
+  });
   return best;
 }
 
@@ -94,10 +134,7 @@ VolumeInfo probeVolume(const fs::path& folder) {
   std::error_code error;
   const fs::path real = fs::canonical(folder, error);
   if (error) return VolumeInfo{true};
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto mount = mountContaining(text.str(), real.string());
+  const auto mount = mountContaining(readMountInfo(), real.string());
   if (!mount) return VolumeInfo{true};
   return VolumeInfo{!isExternalMount(*mount)};
 }

@@ -4,18 +4,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ZephaltCore/SourceKind.h"
 
 namespace zephalt {
 
-/// The parts of one mount that the volume probe needs.
+/// One mount of the kernel's mount table, with the parts the volume probes need.
 struct MountPoint {
   std::string path;    ///< where it is mounted, escapes of the kernel's table decoded
   unsigned major = 0;  ///< the device numbers of the mounted file system
   unsigned minor = 0;
+  std::string type;       ///< the file system type ("ext4", "nfs4", "fuse.sshfs"); empty when unknown
+  bool readOnly = false;  ///< mounted read-only, or the file system itself is read-only
   bool operator==(const MountPoint&) const = default;
 };
+
+/// Every usable line of a text in the kernel's mountinfo format (/proc/self/mountinfo), in the
+/// table's order (the order of mounting). A line without a mount point or device numbers is left
+/// out; one without the type part keeps an empty type.
+std::vector<MountPoint> listMounts(std::string_view mountInfo);
+
+/// The text of /proc/self/mountinfo; empty when it cannot be read.
+std::string readMountInfo();
 
 /// The mount that holds `absolutePath`, from a text in the kernel's mountinfo format: the entry
 /// with the longest mount point that is `absolutePath` or a folder above it (component-wise), the

@@ -5,10 +5,6 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QCoreApplication>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,7 +12,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -24,14 +19,12 @@
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/PosixFile.h"
 #include "ZephaltUI/DesktopApplication.h"
+#include "ZephaltUI/FileManager.h"
 
 namespace zephalt {
 namespace {
 
 constexpr auto folderName = "Zephalt for Amazon Photos";
-constexpr auto fileManagerService = "org.freedesktop.FileManager1";
-constexpr auto fileManagerPath = "/org/freedesktop/FileManager1";
-constexpr auto fileManagerInterface = "org.freedesktop.FileManager1";
 
 constexpr int photoSide = 600;
 constexpr QColor photoFill(29, 101, 133);  // the brand primary's light value, 1D6585
@@ -41,26 +34,8 @@ std::filesystem::path localPath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-QString qtPath(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
-
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error) {
   throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::system_category()));
-}
-
-/// Shows `folder` selected in the file manager, or opens it where none answers. GUI thread.
-void showInFileManager(const QDBusConnection& bus, const std::filesystem::path& folder) {
-  const QUrl url = QUrl::fromLocalFile(qtPath(folder));
-  if (!bus.isConnected()) {
-    QDesktopServices::openUrl(url);
-    return;
-  }
-  auto message = QDBusMessage::createMethodCall(fileManagerService, fileManagerPath, fileManagerInterface, "ShowItems");
-  message << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
-  auto* call = new QDBusPendingCallWatcher(bus.asyncCall(message), QCoreApplication::instance());
-  QObject::connect(call, &QDBusPendingCallWatcher::finished, call, [url](QDBusPendingCallWatcher* finished) {
-    finished->deleteLater();
-    if (finished->isError()) QDesktopServices::openUrl(url);
-  });
 }
 
 /// Creates `target` with `bytes`, never replacing an existing file or following a link. Returns
@@ -114,10 +89,7 @@ std::filesystem::path SystemAmazonPhotosHelper::writeTestPhoto() {
 void SystemAmazonPhotosHelper::revealFolder() {
   std::error_code ignored;
   std::filesystem::create_directories(folder_, ignored);  // the file manager is asked either way
-  auto* application = QCoreApplication::instance();
-  if (application == nullptr) return;
-  QMetaObject::invokeMethod(
-      application, [bus = bus_, folder = folder_] { showInFileManager(bus, folder); }, Qt::AutoConnection);
+  showInFileManager(folder_, folder_, bus_);
 }
 
 void SystemAmazonPhotosHelper::openAmazonApp() {

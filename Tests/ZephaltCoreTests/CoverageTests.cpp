@@ -61,6 +61,13 @@ ScanResult scanOf(std::string root, std::vector<ScannedFile> files) {
   return scan;
 }
 
+/// Pointers to each record, as a store's shared snapshots are passed.
+std::vector<const ArchiveRecord*> pointersTo(const std::vector<ArchiveRecord>& archives) {
+  std::vector<const ArchiveRecord*> pointers;
+  for (const auto& archive : archives) pointers.push_back(&archive);
+  return pointers;
+}
+
 std::vector<std::string> pathsOf(const std::vector<ScannedFile>& files) {
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.relativePath);
@@ -134,6 +141,10 @@ TEST(Coverage, ScannedFilesAreCoveredSentToAmazonOrUncovered) {
   EXPECT_FALSE(index.isCovered("/home/u/pictures/v.txt", 10, at(-10)));
   EXPECT_TRUE(index.isSentToAmazon("/home/u/Pictures/amazon.jpg", 20, at(-3)));
   EXPECT_FALSE(index.isSentToAmazon("/home/u/Pictures/v.txt", 10, at(-10)));
+
+  // Records held elsewhere and passed by pointer index the same.
+  const std::vector<const ArchiveRecord*> pointers = pointersTo(archives);
+  EXPECT_EQ(coverage(scanOf("/home/u/Pictures", files), CoverageIndex(pointers)), result);
 }
 
 TEST(Coverage, FullPathsAreStandardised) {
@@ -166,9 +177,11 @@ TEST(ArchiveDiff, PreviousArchiveIsTheLatestCompleteOneOfExactlyThatPath) {
   EXPECT_EQ(previousArchive("/data/Docs", archives)->id, "first-of-equals");
   EXPECT_EQ(previousArchive("/data/Docs/", archives), nullptr);
   EXPECT_EQ(previousArchive("/data/docs", archives), nullptr);
-  EXPECT_EQ(previousArchive("/nowhere", {}), nullptr);
+  EXPECT_EQ(previousArchive("/nowhere", std::span<const ArchiveRecord>{}), nullptr);
   const std::vector<ArchiveRecord> iCloud = {ArchiveBuilder("i", "/data/Docs", at(0)).kind(SourceKind::iCloudDrive)};
   EXPECT_EQ(previousArchive("/data/Docs", iCloud), &iCloud[0]);
+  EXPECT_EQ(previousArchive("/data/Docs", pointersTo(archives)), &archives[1]);
+  EXPECT_EQ(previousArchive("/data/Other/", pointersTo(archives)), nullptr);
 }
 
 TEST(ArchiveDiff, NewerArchivesOverrideOlderOnesPathByPath) {
@@ -210,7 +223,8 @@ TEST(ArchiveDiff, NewerArchivesOverrideOlderOnesPathByPath) {
   // updated.txt is compared with the middle archive's version, not the oldest one's.
   EXPECT_THAT(pathsOf(result.changedFiles), testing::ElementsAre("redated.txt", "resized.txt", "updated.txt"));
 
-  EXPECT_EQ(diff(scanOf("/data/Docs", files), {}, true), (ArchiveDiff{files, {}}));
+  EXPECT_EQ(diff(scanOf("/data/Docs", files), std::span<const ArchiveRecord>{}, true), (ArchiveDiff{files, {}}));
+  EXPECT_EQ(diff(scanOf("/data/Docs", files), pointersTo(archives), false), result);
 }
 
 TEST(ArchiveDiff, PhotosSentToAmazonCountOnlyWithThePathwayOn) {

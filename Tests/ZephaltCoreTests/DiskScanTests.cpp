@@ -244,6 +244,47 @@ TEST(DiskScanJson, RefusesMalformedScans) {
   EXPECT_THROW(decodeDiskScan(broken(R"("scannedAt")", R"("scanned")")), JsonShapeError);
 }
 
+TEST(DiskScanJson, RefusesLinksThatAreNoTree) {
+  // Two roots: 0 ("/") with children 1 and 2, and 3 ("/media/x") with child 4.
+  DiskScanResult result;
+  result.scannedAt = base;
+  result.roots = {0, 3};
+  result.rootPaths = {"/", "/media/x"};
+  result.folders = {DiskFolder("/", std::nullopt), DiskFolder("usr", 0), DiskFolder("home", 0),
+                    DiskFolder("x", std::nullopt), DiskFolder("docs", 3)};
+  result.folders[0].children = {1, 2};
+  result.folders[3].children = {4};
+  const auto good = encodeDiskScan(result);
+  ASSERT_EQ(decodeDiskScan(good), result);
+  const auto changed = [&](auto change) {
+    auto copy = result;
+    change(copy);
+    return encodeDiskScan(copy);
+  };
+  const std::string cases[] = {
+      changed([](DiskScanResult& r) {
+        r.roots = {0, 0}, r.rootPaths = {"/", "/"};
+      }),  // root twice
+      changed([](DiskScanResult& r) {
+        r.roots = {0, 4};
+      }),                                                           // a root with a parent
+      changed([](DiskScanResult& r) { r.folders[2].parent = 1; }),  // listed by 0, names 1
+      changed([](DiskScanResult& r) {
+        r.folders[0].children = {1, 2, 2};
+      }),                                                              // listed twice
+      changed([](DiskScanResult& r) { r.folders[3].children = {}; }),  // missing from its parent
+      changed([](DiskScanResult& r) { r.folders[1].bytes = -1; }),
+      changed([](DiskScanResult& r) { r.folders[1].fileCount = -2; }),
+      changed([](DiskScanResult& r) { r.folders[1].kindBytes[FileKind::code] = -3; }),
+      changed([](DiskScanResult& r) {
+        r.folders[1].largestFiles = {{"a", -4, FileKind::other, base}};
+      }),
+  };
+  for (const auto& text : cases) EXPECT_THROW(decodeDiskScan(text), JsonShapeError) << text;
+  // A node without a parent that is no root is an orphan nobody walks to: harmless.
+  EXPECT_NO_THROW(decodeDiskScan(changed([](DiskScanResult& r) { r.folders.push_back(DiskFolder("lost", {})); })));
+}
+
 TEST(DiskScanPath, JoinsNamesBelowTheRootWithoutDoubledSlashes) {
   DiskScanResult result;
   result.roots = {0, 3};

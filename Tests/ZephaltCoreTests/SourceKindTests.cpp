@@ -73,6 +73,28 @@ TEST(VolumeProbe, FindsTheInnermostMount) {
   EXPECT_FALSE(mountContaining("", "/"));
 }
 
+TEST(VolumeProbe, ListsMountsWithTypeAndReadOnlyFlag) {
+  const std::string mountInfo =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "31 22 8:17 / /media/ana/My\\040Disk ro,nosuid shared:3 master:2 - exfat /dev/sdb1 rw\n"
+      "32 22 0:52 / /mnt/share rw - fuse.sshfs ana@host: rw,user_id=1000\n"
+      "33 22 7:3 / /snap/core/1 rw,relatime - squashfs /dev/loop3 ro,errors=continue\n"
+      "34 22 0:53 / /mnt/rooted rw,relatime - ext4 /dev/sdc1 rw,errors=remount-ro\n"
+      "garbage line\n"
+      "35 22 0:54 / /no/type rw\n";
+  const std::vector<MountPoint> expected = {
+      {"/", 8, 1, "ext4", false},
+      {"/media/ana/My Disk", 8, 17, "exfat", true},
+      {"/mnt/share", 0, 52, "fuse.sshfs", false},
+      {"/snap/core/1", 7, 3, "squashfs", true},
+      {"/mnt/rooted", 0, 53, "ext4", false},
+      {"/no/type", 0, 54, "", false},
+  };
+  EXPECT_EQ(listMounts(mountInfo), expected);
+  EXPECT_TRUE(listMounts("").empty());
+  EXPECT_FALSE(listMounts(readMountInfo()).empty());
+}
+
 TEST(VolumeProbe, ExternalByMountPlaceOrRemovableDevice) {
   test::TemporaryFolder sys;
   // A removable disk sdb with partition sdb1, a fixed disk sda with partition sda1, a whole-disk

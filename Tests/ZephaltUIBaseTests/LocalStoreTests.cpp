@@ -286,6 +286,9 @@ TEST(LocalStore, ArchivesAreOldestFirstThenById) {
   store.save(gone);
   EXPECT_EQ(idsOf(store.archives()), (std::vector<std::string>{"deleted", "z", "a", "c", "b"}));
   EXPECT_EQ(idsOf(LocalStore(folder.path()).archives()), idsOf(store.archives()));
+  std::vector<ArchiveRecord> shared;
+  for (const auto& archive : store.sharedArchives()) shared.push_back(*archive);
+  EXPECT_EQ(shared, store.archives());
 }
 
 TEST(LocalStore, SavingTwiceKeepsOneEntryAndOneFile) {
@@ -297,6 +300,17 @@ TEST(LocalStore, SavingTwiceKeepsOneEntryAndOneFile) {
   EXPECT_EQ(store.archives()[0].name, "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "archives"), fs::directory_iterator()), 1);
   EXPECT_EQ(CatalogCodec::decode(readFileContents(folder / "archives/x.json")).name, "second");
+}
+
+TEST(LocalStore, ASharedRecordStaysAsItWasWhenASaveReplacesIt) {
+  TemporaryFolder folder;
+  LocalStore store(folder.path());
+  store.save(record("x", utc(2024, 1, 1), "first"));
+  const auto before = store.sharedArchives();
+  store.save(record("x", utc(2024, 1, 1), "second"));
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0]->name, "first");
+  EXPECT_EQ(store.sharedArchives()[0]->name, "second");
 }
 
 TEST(LocalStore, EveryAssignmentWritesItsFileAgain) {

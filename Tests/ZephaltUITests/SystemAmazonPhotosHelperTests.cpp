@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FakeBusService.h"
+#include "FileURLCatcher.h"
 #include "Support/PrivateBus.h"
 #include "Support/TemporaryFolder.h"
 #include "WidgetTesting.h"
@@ -19,23 +20,12 @@ namespace zephalt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileURLCatcher;
 using test::TemporaryFolder;
 using test::writeTextFile;
 
 const QColor brandBlue(29, 101, 133);
 constexpr int jpegTolerance = 8;  // JPEG is lossy
-
-/// Takes the desktop's "open this URL" for file URLs while it lives, recording what it was given.
-class FileURLCatcher : public QObject {
-  Q_OBJECT
- public:
-  FileURLCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
-  ~FileURLCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-};
 
 QImage decoded(const QByteArray& bytes) { return QImage::fromData(bytes, "JPEG"); }
 
@@ -215,5 +205,3 @@ TEST(AmazonPhotosFolder, LivesInTheXDGPicturesFolder) {
 
 }  // namespace
 }  // namespace zephalt
-
-#include "SystemAmazonPhotosHelperTests.moc"

@@ -108,6 +108,13 @@ qreal BrandText::figureWidth(const QString& text, const QFont& font) {
   return forEachFigureRun(text, QFontMetricsF(font), [](const QString&, qreal) {});
 }
 
+void BrandText::drawFigure(QPainter& painter, QPointF baseline, const QString& text, const QFont& font) {
+  painter.setFont(font);
+  forEachFigureRun(text, QFontMetricsF(font), [&](const QString& run, qreal x) {
+    painter.drawText(QPointF(baseline.x() + x, baseline.y()), run);
+  });
+}
+
 qreal BrandText::naturalWidth() const {
   if (flow_ == TextFlow::figure) return figureWidth(text_, font());
   const QFontMetricsF metrics(font());
@@ -166,6 +173,9 @@ void BrandText::paintEvent(QPaintEvent*) {
     }
     case TextFlow::oneLine:
       painter.drawText(QPointF(0, metrics.ascent()), metrics.elidedText(text_, Qt::ElideRight, width()));
+      break;
+    case TextFlow::oneLineMiddle:
+      painter.drawText(QPointF(0, metrics.ascent()), metrics.elidedText(text_, Qt::ElideMiddle, width()));
       break;
     case TextFlow::figure:
       forEachFigureRun(text_, metrics,

@@ -2,17 +2,20 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include "ZephaltUI/Brand/BrandColors.h"
 
 namespace zephalt {
 
 /// How a BrandText uses its width.
 enum class TextFlow {
-  wrap,     ///< breaks onto as many lines as the width needs (at word boundaries, or anywhere in a
-            ///< word longer than a line), never cut off; height follows width
-  oneLine,  ///< one line; cut off with "…" when narrower than the text
-  figure,   ///< one line, every digit 0–9 centred in a cell as wide as the font's widest digit,
-            ///< so columns of amounts line up and changing figures do not jitter
+  wrap,           ///< breaks onto as many lines as the width needs (at word boundaries, or anywhere in a
+                  ///< word longer than a line), never cut off; height follows width
+  oneLine,        ///< one line; cut off with "…" when narrower than the text
+  oneLineMiddle,  ///< one line; cut off in the middle with "…" (paths, names) when narrower
+  figure,         ///< one line, every digit 0–9 centred in a cell as wide as the font's widest digit,
+                  ///< so columns of amounts line up and changing figures do not jitter
 };
 
 /// Text in one brand font and one brand colour, the colour resolved each time it is painted. The
@@ -40,6 +43,9 @@ class BrandText : public QWidget {
 
   /// Width of `text` drawn in `font` with equal-width digits, as TextFlow::figure draws it.
   static qreal figureWidth(const QString& text, const QFont& font);
+  /// Draws `text` in `font` with equal-width digits, as TextFlow::figure does, its first line's
+  /// baseline starting at `baseline`, with the painter's pen. For views that paint their own rows.
+  static void drawFigure(QPainter& painter, QPointF baseline, const QString& text, const QFont& font);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

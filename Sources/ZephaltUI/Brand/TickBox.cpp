@@ -77,6 +77,16 @@ TickBox::TickBox(const QString& text, const QFont& font, const std::optional<QSt
   connect(this, &QAbstractButton::toggled, box_, qOverload<>(&QWidget::update));
 }
 
+void TickBox::setLabel(const QString& text) {
+  setText(text);
+  label_->setText(text);
+}
+
+void TickBox::setTextColor(BrandColor color) {
+  textColor_ = color;
+  if (isEnabled()) label_->setColor(color);
+}
+
 // The box and the label paint themselves.
 void TickBox::paintEvent(QPaintEvent*) {}
 
@@ -93,7 +103,7 @@ void TickBox::focusOutEvent(QFocusEvent* event) {
 void TickBox::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) {
-    label_->setColor(isEnabled() ? zpText : zpTextSecondary);
+    label_->setColor(isEnabled() ? textColor_ : zpTextSecondary);
     box_->update();
   }
 }

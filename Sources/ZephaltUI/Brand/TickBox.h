@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <optional>
 
+#include "ZephaltUI/Brand/BrandColors.h"
+
 namespace zephalt {
 
 class BrandText;
@@ -31,6 +33,10 @@ class TickBox : public QAbstractButton {
 
   /// The detail line, or null when none was given.
   Help* detail() const { return detail_; }
+  /// Changes the label's text (the button's text too, for accessibility).
+  void setLabel(const QString& text);
+  /// The label's colour while enabled (zpText unless set); disabled it is zpTextSecondary.
+  void setTextColor(BrandColor color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,6 +50,7 @@ class TickBox : public QAbstractButton {
   Box* box_;
   BrandText* label_;
   Help* detail_ = nullptr;
+  BrandColor textColor_ = zpText;
 };
 
 }  // namespace zephalt

@@ -10,6 +10,7 @@
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -81,7 +82,7 @@ QWidget* DeleteSheet::makeConfirming() {
   layout->addWidget(new Note("dollarsign.circle", text(model_->chargeText()), charged ? zpWarning : zpSuccess));
   layout->addWidget(
       new BrandText(tr("Type \"%1\" to confirm").arg(text(model_->record().name)), ZPFont::body(), zpText));
-  nameField_ = new QLineEdit;
+  nameField_ = new TextField;
   nameField_->setObjectName("nameField");
   nameField_->setPlaceholderText(text(model_->record().name));
   nameField_->setText(text(model_->typedName()));

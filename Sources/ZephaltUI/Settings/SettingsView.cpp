@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/PageHeader.h"
@@ -198,7 +199,7 @@ QWidget* SettingsView::makeAlertCard() {
   auto* fieldRow = new QWidget;
   auto* fieldLayout = row(fieldRow, cardSpacing);
   fieldLayout->addWidget(new BrandText("$", ZPFont::body(), zpText, TextFlow::oneLine), 0, Qt::AlignVCenter);
-  budgetField_ = new QLineEdit;
+  budgetField_ = new TextField;
   budgetField_->setObjectName("budgetField");
   budgetField_->setAccessibleName("Spending alert in dollars");
   budgetField_->setPlaceholderText("5");

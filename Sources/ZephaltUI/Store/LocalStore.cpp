@@ -95,7 +95,7 @@ void LocalStore::loadArchives() {
     try {
       auto record = CatalogCodec::decode(*text);
       auto id = record.id;
-      cachedArchives_.insert_or_assign(std::move(id), std::move(record));
+      cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(record)));
     } catch (const std::exception&) {
       // Not a catalog this build can read (another schema version, a bad date, not JSON): skipped.
     }
@@ -164,13 +164,21 @@ void LocalStore::setDownloadLog(DownloadLog log) {
 
 std::vector<ArchiveRecord> LocalStore::archives() const {
   std::vector<ArchiveRecord> records;
+  const auto shared = sharedArchives();
+  records.reserve(shared.size());
+  for (const auto& record : shared) records.push_back(*record);
+  return records;
+}
+
+std::vector<std::shared_ptr<const ArchiveRecord>> LocalStore::sharedArchives() const {
+  std::vector<std::shared_ptr<const ArchiveRecord>> records;
   {
     std::lock_guard guard(lock_);
     records.reserve(cachedArchives_.size());
     for (const auto& [id, record] : cachedArchives_) records.push_back(record);
   }
-  std::stable_sort(records.begin(), records.end(), [](const ArchiveRecord& a, const ArchiveRecord& b) {
-    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->id < b->id;
   });
   return records;
 }
@@ -181,8 +189,11 @@ void LocalStore::save(ArchiveRecord record) {
   std::replace(name.begin(), name.end(), '/', '_');
   name += ".json";
   std::lock_guard guard(lock_);
-  const auto& kept = cachedArchives_.insert_or_assign(std::move(id), std::move(record)).first->second;
-  writeFile(fs::path(archivesFolder) / name, [&] { return CatalogCodec::encode(kept); });
+  // A new record in place of the old one: snapshots handed out earlier keep what they had.
+  const auto& kept =
+      cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(record)))
+          .first->second;
+  writeFile(fs::path(archivesFolder) / name, [&] { return CatalogCodec::encode(*kept); });
 }
 
 }  // namespace zephalt

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ class LocalStore {
   /// end exactly in ".json", in name order (a later file holding the same id wins); a file that
   /// cannot be read or decoded (another schema version included) is skipped.
   std::vector<ArchiveRecord> archives() const;
+  /// The same records in the same order, shared instead of copied: each is immutable and stays
+  /// as it was when this was called, even after a later `save` replaces it. For readers of large
+  /// catalogs (the analysis) that would otherwise copy every file entry. Any thread.
+  std::vector<std::shared_ptr<const ArchiveRecord>> sharedArchives() const;
 
   /// Keeps `record` under its id (replacing one with the same id) and writes it in the catalog
   /// form to "archives/<id with every "/" replaced by "_">.json". Pass an rvalue to keep a large
@@ -89,7 +94,7 @@ class LocalStore {
   const std::filesystem::path directory_;
   mutable std::mutex lock_;
   AppSettings cachedSettings_;
-  std::map<std::string, ArchiveRecord> cachedArchives_;
+  std::map<std::string, std::shared_ptr<const ArchiveRecord>> cachedArchives_;
   DownloadLog cachedDownloads_;
   std::vector<QueuedUpload> cachedQueue_;
   std::vector<PendingRestore> cachedRestores_;

@@ -1,0 +1,14 @@
+#pragma once
+
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace zephalt {
+
+/// A vertical layout installed on `owner`, with no margins and `spacing` between items.
+QVBoxLayout* stack(QWidget* owner, int spacing);
+/// A horizontal layout installed on `owner`, with no margins and `spacing` between items.
+QHBoxLayout* row(QWidget* owner, int spacing);
+
+}  // namespace zephalt

@@ -1,0 +1,141 @@
+#include "ZephaltUI/Costs/CostsView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/CardModifier.h"
+#include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/ProgressBar.h"
+#include "ZephaltUI/Brand/SectionTitle.h"
+#include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/ZPFont.h"
+#include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/Costs/Figure.h"
+#include "ZephaltUI/Format/Format.h"
+#include "ZephaltUI/Main/PageHeader.h"
+
+namespace zephalt {
+
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QWidget* stacked(std::initializer_list<QWidget*> parts, int spacing) {
+  auto* result = new QWidget;
+  auto* layout = new QVBoxLayout(result);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* part : parts) layout->addWidget(part);
+  return result;
+}
+
+/// `content` at the trailing edge of a cell `width` wide.
+QWidget* trailingCell(QWidget* content, int width) {
+  auto* cell = new QWidget;
+  cell->setFixedWidth(width);
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch();
+  layout->addWidget(content);
+  return cell;
+}
+
+/// One line of the table: a flexible leading cell and the three trailing ones, padded 16 at the
+/// sides and `vertical` above and below.
+QWidget* tableLine(QWidget* first, QWidget* monthly, QWidget* paidThrough, QWidget* remaining, int vertical) {
+  auto* line = new QWidget;
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(16, vertical, 16, vertical);
+  layout->setSpacing(0);
+  layout->addWidget(first, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  layout->addWidget(trailingCell(monthly, CostsView::monthlyWidth));
+  layout->addWidget(trailingCell(paidThrough, CostsView::paidThroughWidth));
+  layout->addWidget(trailingCell(remaining, CostsView::remainingWidth));
+  return line;
+}
+
+BrandText* heading(const QString& title) {
+  return new BrandText(title, ZPFont::caption(), zpTextSecondary, TextFlow::oneLine);
+}
+BrandText* amount(const QString& value) { return new BrandText(value, ZPFont::body(), zpText, TextFlow::figure); }
+
+}  // namespace
+
+CostsView::CostsView(const CostsModel& model, QWidget* parent) : SectionPage(parent) {
+  column()->addWidget(
+      new PageHeader("Costs", QString("Worked out on this Mac from what Zephalt has stored. Checking costs nothing.")));
+  column()->addWidget(buildFigures(model));
+  column()->addWidget(buildFreeDownloadCard(model));
+  if (model.amazonPhotoCount() >= 1 || model.earlyDeleteCharges() > Decimal()) {
+    notesCard_ = buildNotesCard(model);
+    column()->addWidget(notesCard_);
+  }
+  if (!model.rows().empty()) {
+    column()->addSpacing(4);
+    column()->addWidget(new SectionTitle("Each archive"));
+    table_ = buildTable(model);
+    column()->addWidget(table_);
+  }
+  column()->addWidget(new Help(text(model.note())));
+}
+
+QWidget* CostsView::buildFigures(const CostsModel& model) {
+  auto* figures = new QWidget;
+  auto* row = new QHBoxLayout(figures);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  const auto addFigure = [row](const Decimal& value, const QString& label) {
+    auto* figure = new Figure(text(Format::money(value)), label);
+    // Both figures share the width equally, whatever their texts ask for.
+    figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(figure, 1, Qt::AlignTop);
+  };
+  addFigure(model.projectedMonthly(), "a month from now on, for what's stored");
+  addFigure(model.estimatedThisMonth(), "so far this month");
+  return figures;
+}
+
+QWidget* CostsView::buildFreeDownloadCard(const CostsModel& model) {
+  const bool reached =
+      model.freeDownloadTotalBytes() >= 1 && model.freeDownloadUsedBytes() >= model.freeDownloadTotalBytes();
+  freeDownloadBar_ = new ProgressBar(reached ? zpWarning : zpPrimary);
+  freeDownloadBar_->setValue(model.freeDownloadFraction());
+  const QString used = text(Format::allowanceBytes(model.freeDownloadUsedBytes())) +
+                       " used of your free 1 TB. It starts over on the 1st of each month.";
+  return card(stacked({new SectionTitle("Free downloads this month"), freeDownloadBar_, new Help(used)}, 8), zpSurface);
+}
+
+QWidget* CostsView::buildNotesCard(const CostsModel& model) {
+  auto* notes = new QWidget;
+  auto* layout = new QVBoxLayout(notes);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  if (model.amazonPhotoCount() >= 1) {
+    layout->addWidget(new Note(
+        "photo.on.rectangle",
+        text(Format::count(model.amazonPhotoCount(), "photo")) + " in Amazon Photos: $0 with Prime", zpAccent));
+  }
+  if (model.earlyDeleteCharges() > Decimal()) {
+    layout->addWidget(new Note(
+        "calendar.badge.exclamationmark",
+        "Charged for deleting before 6 months: " + text(Format::money(model.earlyDeleteCharges())), zpWarning));
+  }
+  return card(notes, zpSurface);
+}
+
+ListCard* CostsView::buildTable(const CostsModel& model) {
+  auto* table = new ListCard;
+  table->addRow(
+      tableLine(heading("Archive"), heading("A month"), heading("Minimum paid through"), heading("Still owed"), 8));
+  for (const CostsModel::Row& row : model.rows()) {
+    const QString paidThrough = row.paidThrough ? text(Format::day(*row.paidThrough)) : QString();
+    const QString remaining = row.remaining > Decimal() ? text(Format::money(row.remaining)) : QString("Nothing");
+    table->addRow(tableLine(new TapeLabel(text(row.name), 13), amount(text(Format::money(row.monthly))),
+                            amount(paidThrough), amount(remaining), 10));
+  }
+  return table;
+}
+
+}  // namespace zephalt

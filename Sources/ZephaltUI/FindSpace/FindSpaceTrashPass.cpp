@@ -1,0 +1,64 @@
+// Moving the stored files of one suggested folder to the Trash.
+#include <string>
+#include <utility>
+
+#include "ZephaltCore/Coverage.h"
+#include "ZephaltUI/FindSpace/FindSpaceModel.h"
+#include "ZephaltUI/Store/LocalStore.h"
+
+namespace zephalt {
+namespace {
+
+/// Trashes every file of `folder` that `index` holds exactly as it is now; returns how many
+/// moved. A folder that cannot be scanned moves nothing; a file the Trash refuses stays and is
+/// not counted.
+std::int64_t trashStoredFiles(const FindSpaceEnvironment& environment, const std::filesystem::path& folder,
+                              const CoverageIndex& index, std::stop_token stop) {
+  ScanResult scan;
+  try {
+    scan = environment.scanFolder(folder, stop);
+  } catch (...) {
+    return 0;
+  }
+  std::int64_t moved = 0;
+  for (const auto& file : coverage(scan, index).covered) {
+    if (stop.stop_requested()) break;
+    try {
+      environment.trash(folder / file.relativePath);
+      ++moved;
+    } catch (...) {
+      // Locked or not permitted: it stays where it is, and the others still go.
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
+void FindSpaceModel::freeSpace(const SpaceSuggestion& suggestion, std::function<void(std::int64_t moved)> done) {
+  // The archives as they stand now decide what counts as stored.
+  auto index = std::make_shared<const CoverageIndex>(store_->archives());
+  const std::filesystem::path folder(suggestion.path);
+  run(
+      "FindSpaceTrash",
+      [environment = environment_, folder, index](std::stop_token stop) {
+        return trashStoredFiles(environment, folder, *index, stop);
+      },
+      [this, path = suggestion.path, done = std::move(done)](Outcome<std::int64_t> outcome) mutable {
+        const std::int64_t moved = outcome.succeeded() ? outcome.value() : 0;
+        log_.write("find space: moved " + std::to_string(moved) + " files to Trash", zephalt::currentDate());
+        auto states = rowStates_;
+        states.erase(path);
+        setRowStates(std::move(states));
+        if (moved > 0) {
+          auto freed = freedPaths_;
+          freed.insert(path);
+          setFreedPaths(std::move(freed));
+        }
+        refreshRowStates({}, [done = std::move(done), moved] {
+          if (done) done(moved);
+        });
+      });
+}
+
+}  // namespace zephalt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace zephalt {
+
+/// Turns SIGTERM and SIGINT into a request to leave the event loop, so a system shutdown or a
+/// Ctrl+C in a terminal quits the way the menu does. The signal handler only writes one byte to a
+/// pipe; the GUI thread reads it and emits `requested`. One instance per process, made on the GUI
+/// thread; destroying it puts the default handlers back.
+class QuitSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit QuitSignals(QObject* parent = nullptr);
+  ~QuitSignals() override;
+
+ signals:
+  /// A quit signal arrived.
+  void requested();
+
+ private:
+  void drain();
+
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+/// The last steps of quitting, after the event loop has ended: asks every worker (Worker.h) to
+/// stop, waits up to `timeout` for all of them to return, and then runs `tearDown` (destroying the
+/// windows and models) and returns true. When a worker is still running after `timeout`, returns
+/// false without tearing anything down: the models stay alive under it, and the caller ends the
+/// process at once (`std::quick_exit`). Files are written atomically, so nothing is left
+/// half-written either way. Call on the GUI thread.
+bool finishQuitting(const std::function<void()>& tearDown, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+}  // namespace zephalt

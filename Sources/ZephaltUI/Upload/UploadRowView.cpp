@@ -1,0 +1,204 @@
+#include "ZephaltUI/Upload/UploadRowView.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdint>
+
+#include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/ProgressBar.h"
+#include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/ZPFont.h"
+#include "ZephaltUI/Format/Format.h"
+#include "ZephaltUI/Upload/UploadQueue.h"
+
+namespace zephalt {
+namespace {
+
+using State = QueuedUpload::State;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+struct StateLook {
+  const char* symbol;
+  BrandColor color;
+};
+
+StateLook lookOf(State::Case state) {
+  switch (state) {
+    case State::Case::waiting:
+      return {"clock", zpTextSecondary};
+    case State::Case::uploading:
+      return {"arrow.up.circle", zpPrimary};
+    case State::Case::paused:
+      return {"pause.circle", zpWarning};
+    case State::Case::driveDisconnected:
+      return {"externaldrive.badge.xmark", zpWarning};
+    case State::Case::failed:
+      return {"exclamationmark.triangle", zpDanger};
+  }
+  return {"clock", zpTextSecondary};
+}
+
+QPushButton* quietButton(const QString& title, BrandColor color) {
+  auto* button = new QPushButton(title);
+  QuietButtonStyle::apply(button, color);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+UploadRowView::UploadRowView(const QueuedUpload& item, UploadQueue& queue, QWidget* parent)
+    : CardModifier(new QWidget, zpSurface, parent), item_(item), queue_(&queue) {
+  buildContent();
+  showItem();
+  connect(queue_, &UploadQueue::itemsChanged, this, &UploadRowView::followQueue);
+}
+
+QWidget* UploadRowView::buildContent() {
+  auto* column = new QVBoxLayout(content());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  column->addWidget(buildTopLine());
+  bar_ = new ProgressBar(zpPrimary);
+  column->addWidget(bar_);
+  badge_ = new StatusBadge(QString(), QString(), zpTextSecondary);
+  column->addWidget(badge_, 0, Qt::AlignLeft);
+  return content();
+}
+
+QWidget* UploadRowView::buildTopLine() {
+  auto* line = new QWidget;
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(topLineSpacing);
+  name_ = new TapeLabel(qs(item_.name), nameSize);
+  files_ = new BrandText(QString(), ZPFont::caption(), zpTextSecondary, TextFlow::oneLine);
+  row->addWidget(name_, 0, Qt::AlignVCenter);
+  row->addWidget(files_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  row->addWidget(buildControls(), 0, Qt::AlignVCenter);
+  return line;
+}
+
+QWidget* UploadRowView::buildControls() {
+  auto* controls = new QWidget;
+  auto* row = new QHBoxLayout(controls);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(buttonSpacing);
+  // All three live as long as the row and are only shown or hidden, so a click never deletes
+  // the button it came from.
+  pause_ = quietButton(QStringLiteral("Pause"), zpPrimary);
+  remove_ = quietButton(QStringLiteral("Remove"), zpTextSecondary);
+  resume_ = quietButton(QStringLiteral("Resume"), zpPrimary);
+  connect(pause_, &QPushButton::clicked, this, &UploadRowView::pauseItem);
+  connect(remove_, &QPushButton::clicked, this, &UploadRowView::removeItem);
+  connect(resume_, &QPushButton::clicked, this, &UploadRowView::resumeItem);
+  row->addWidget(pause_);
+  row->addWidget(remove_);
+  row->addWidget(resume_);
+  return controls;
+}
+
+QString UploadRowView::fileLine() const {
+  std::int64_t bytes = 0;
+  for (const ScannedFile& file : item_.files) bytes += file.size;
+  for (const ScannedFile& photo : item_.photosToCopy) bytes += photo.size;
+  const auto count = std::int64_t(item_.files.size() + item_.photosToCopy.size());
+  return qs(Format::count(count, "file") + ", " + Format::bytes(bytes));
+}
+
+void UploadRowView::setItem(const QueuedUpload& item) {
+  if (item == item_) return;
+  item_ = item;
+  showItem();
+}
+
+void UploadRowView::followQueue() {
+  for (const QueuedUpload& item : queue_->items())
+    if (item.archiveID == item_.archiveID) return setItem(item);
+}
+
+void UploadRowView::showItem() {
+  name_->setText(qs(item_.name));
+  files_->setText(fileLine());
+  showControls();
+  showProgress();
+  showStatus();
+}
+
+void UploadRowView::showControls() {
+  bool canPause = false;
+  bool canResume = false;
+  switch (item_.state.kind()) {
+    case State::Case::waiting:
+    case State::Case::uploading:
+      canPause = true;
+      break;
+    case State::Case::driveDisconnected:
+      break;
+    case State::Case::paused:
+    case State::Case::failed:
+      canResume = true;
+      break;
+  }
+  pause_->setVisible(canPause);
+  remove_->setVisible(!canPause);
+  resume_->setVisible(canResume);
+}
+
+void UploadRowView::showProgress() {
+  bar_->setValue(item_.progress);
+  bar_->setVisible(item_.state.kind() == State::Case::uploading || item_.progress > 0);
+}
+
+void UploadRowView::showStatus() {
+  const StateLook look = lookOf(item_.state.kind());
+  badge_->setStatus(qs(queue_->statusText(item_)), QString::fromLatin1(look.symbol), look.color);
+}
+
+QMessageBox* UploadRowView::removeAlert() const { return alert_.data(); }
+
+void UploadRowView::pauseItem() { queue_->pause(item_.archiveID); }
+
+void UploadRowView::resumeItem() { queue_->resume(item_.archiveID); }
+
+void UploadRowView::removeItem() {
+  if (alert_) return;
+  const std::optional<std::string> warning = queue_->removalWarning(item_);
+  if (!warning) return cancelSoon();
+  askToRemove(qs(*warning));
+}
+
+void UploadRowView::askToRemove(const QString& warning) {
+  confirmRemove_ = warning;
+  alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove this upload?"),
+                           QStringLiteral("Remove this upload?"), QMessageBox::NoButton, this);
+  alert_->setInformativeText(warning);
+  alert_->setAttribute(Qt::WA_DeleteOnClose);
+  alert_->setWindowModality(Qt::WindowModal);
+  QPushButton* keep = alert_->addButton(QStringLiteral("Keep uploading"), QMessageBox::RejectRole);
+  QPushButton* remove = alert_->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+  alert_->setDefaultButton(keep);
+  alert_->setEscapeButton(keep);
+  connect(alert_, &QMessageBox::finished, this, [this, alert = alert_.data(), remove] {
+    confirmRemove_.reset();
+    if (alert->clickedButton() == remove) cancelSoon();
+  });
+  alert_->open();
+}
+
+void UploadRowView::cancelSoon() {
+  QMetaObject::invokeMethod(
+      queue_,
+      [queue = QPointer<UploadQueue>(queue_), id = item_.archiveID] {
+        if (queue) queue->cancel(id);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace zephalt

@@ -1,0 +1,446 @@
+// The main window, its sidebar, footer and analysis sheet, the tray menu, and quitting, over an
+// application model on the fakes and a temporary store, clicked and keyed on the offscreen
+// platform. Also writes the window on each page, the footer and the tray menu to the gallery.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventLoop.h"
+#include "Support/ScanFixtures.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
+#include "WidgetTesting.h"
+#include "ZephaltCore/Cancellation.h"
+#include "ZephaltCore/PriceTable.h"
+#include "ZephaltUI/Analyze/AnalyzeModel.h"
+#include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Brand/BrandProgressBar.h"
+#include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
+#include "ZephaltUI/Fakes/FakeStorageService.h"
+#include "ZephaltUI/Fakes/SilentNotifier.h"
+#include "ZephaltUI/FindSpace/FindSpaceModel.h"
+#include "ZephaltUI/Main/AnalysisSheet.h"
+#include "ZephaltUI/Main/AppScene.h"
+#include "ZephaltUI/Main/MainView.h"
+#include "ZephaltUI/Main/MenuBarContent.h"
+#include "ZephaltUI/Main/Quitting.h"
+#include "ZephaltUI/Main/SidebarFooter.h"
+#include "ZephaltUI/Settings/DeleteSheet.h"
+#include "ZephaltUI/Settings/SettingsView.h"
+#include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/Upload/UploadQueue.h"
+#include "ZephaltUI/Wizard/WizardView.h"
+#include "ZephaltUI/Worker.h"
+
+namespace zephalt {
+namespace {
+
+namespace fs = std::filesystem;
+using Section = AppModel::Section;
+using State = QueuedUpload::State;
+
+QueuedUpload item(std::string name, State state, double progress = 0) {
+  QueuedUpload upload{.archiveID = "id-" + name, .name = std::move(name), .rootPath = "/nowhere"};
+  upload.state = std::move(state);
+  upload.progress = progress;
+  return upload;
+}
+
+PendingRestore restore(bool ready, std::optional<Date> downloadedAt = std::nullopt) {
+  PendingRestore r;
+  r.id = "R";
+  r.ready = ready;
+  r.downloadedAt = downloadedAt;
+  return r;
+}
+
+// MARK: Texts
+
+TEST(MenuTexts, StatusLineByTheFirstRuleThatApplies) {
+  struct Case {
+    std::vector<QueuedUpload> items;
+    std::string line;
+  };
+  const std::vector<QueuedUpload> thousands(1234, item("x", State::waiting()));
+  const Case cases[] = {
+      {{}, "Nothing uploading"},
+      {{item("Slides", State::uploading(), 0.999)}, "Uploading \"Slides\": 99%"},
+      {{item("A", State::failed("x")), item("B", State::uploading(), 0.5), item("C", State::uploading(), 0.7)},
+       "Uploading \"B\": 50%"},
+      {{item("A", State::waiting()), item("B", State::waiting()), item("C", State::failed("x"))}, "3 uploads waiting"},
+      {{item("A", State::paused())}, "1 upload waiting"},
+      {{item("A", State::driveDisconnected())}, "1 upload waiting"},
+      {thousands, "1,234 uploads waiting"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(menuStatusLine(c.items), c.line);
+}
+
+TEST(MenuTexts, RestoresLineCountsReadyRestoresNeverDownloaded) {
+  EXPECT_EQ(menuRestoresLine({}), std::nullopt);
+  EXPECT_EQ(menuRestoresLine({restore(false), restore(true, test::utc(2026, 1, 1))}), std::nullopt);
+  EXPECT_EQ(menuRestoresLine({restore(true), restore(false)}), "1 restore ready to download");
+  EXPECT_EQ(menuRestoresLine(std::vector<PendingRestore>(1001, restore(true))), "1,001 restores ready to download");
+}
+
+TEST(FooterTexts, NameAndMoreInLine) {
+  EXPECT_EQ(footerNameLine("Grandpa's Slides"), "Uploading \"Grandpa's Slides\"");
+  EXPECT_EQ(footerMoreLine(0), std::nullopt);
+  EXPECT_EQ(footerMoreLine(1), std::nullopt);
+  EXPECT_EQ(footerMoreLine(3), "2 more in line");
+  EXPECT_EQ(footerMoreLine(1235), "1234 more in line");  // plain digits
+  const std::vector<QueuedUpload> items{item("A", State::failed("x")), item("B", State::uploading())};
+  EXPECT_EQ(firstUploading(items), &items[1]);
+  EXPECT_EQ(firstUploading({item("A", State::waiting())}), nullptr);
+}
+
+// MARK: Window and scene
+
+class AppSceneTest : public ::testing::Test {
+ protected:
+  AppSceneTest() {
+    AppSettings settings = store->settings();
+    settings.setupComplete = true;
+    store->setSettings(settings);
+  }
+  ~AppSceneTest() override {
+    scene.reset();
+    app.reset();
+    test::useAppearance(Appearance::light);
+  }
+
+  AppModel& makeApp() {
+    app = std::make_unique<AppModel>(store, fake, amazon, PriceTable::usEast1(), std::make_shared<SilentNotifier>(),
+                                     [this] { return clock; });
+    return *app;
+  }
+  AppScene& makeScene(bool withTray = true) {
+    if (!app) makeApp();
+    scene = std::make_unique<AppScene>(*app, withTray);
+    return *scene;
+  }
+  MainView& view() { return *scene->window().view(); }
+
+  fs::path folder(const std::string& name) {
+    const fs::path root = temp / "disk" / name;
+    test::writeScannedFile(root, "a.txt", "content of " + name, test::utc(2025, 1, 1));
+    return root;
+  }
+
+  void clickRow(Section section) {
+    QListWidget* list = view().sidebar();
+    const QRect rect = list->visualItemRect(list->item(static_cast<int>(section)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  /// The page's title-only header text or the page's type, whichever tells pages apart.
+  template <class T>
+  T* pageAs() {
+    return qobject_cast<T*>(view().page());
+  }
+
+  test::TemporaryFolder temp;
+  std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(temp / "store");
+  std::shared_ptr<FakeStorageService> fake = std::make_shared<FakeStorageService>();
+  std::shared_ptr<FakeAmazonPhotosHelper> amazon =
+      std::make_shared<FakeAmazonPhotosHelper>(temp / "Amazon Photos", true, true);
+  Date clock = test::utc(2026, 3, 14, 10);
+  std::unique_ptr<AppModel> app;
+  std::unique_ptr<AppScene> scene;
+};
+
+TEST_F(AppSceneTest, TheWindowIsZephaltAndLaunchesTheModelWhenShown) {
+  makeScene();
+  MainWindow& window = scene->window();
+  EXPECT_EQ(window.windowTitle(), "Zephalt");
+  EXPECT_EQ(window.size(), QSize(1040, 720));
+  EXPECT_GE(view().minimumWidth(), 860);
+  EXPECT_GE(view().minimumHeight(), 600);
+  EXPECT_FALSE(app->launched());
+  scene->showWindow();
+  EXPECT_TRUE(app->launched());
+  window.close();  // with a tray the window only hides
+  scene->showWindow();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(&scene->window(), &window);
+}
+
+TEST_F(AppSceneTest, TheSidebarVisitsFivePagesAndAnEmptyClickKeepsTheSection) {
+  makeScene();
+  scene->showWindow();
+  QSplitter* split = view().splitView();
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->sizes().front(), MainView::sidebarIdealWidth);
+  EXPECT_EQ(view().sidebar()->currentRow(), 0);
+
+  clickRow(Section::costs);
+  EXPECT_EQ(app->section(), Section::costs);
+  const auto* firstCosts = view().page()->findChild<CostsModel*>();
+  ASSERT_NE(firstCosts, nullptr);
+
+  clickRow(Section::findSpace);
+  EXPECT_EQ(app->section(), Section::findSpace);
+  ASSERT_TRUE(app->hasFindSpaceModel());
+  FindSpaceModel* findSpace = &app->findSpaceModel();
+
+  clickRow(Section::settings);
+  EXPECT_NE(pageAs<SettingsView>(), nullptr);
+  clickRow(Section::restores);
+  EXPECT_EQ(app->section(), Section::restores);
+
+  clickRow(Section::costs);
+  QApplication::processEvents();  // lets the old page go
+  const auto* secondCosts = view().page()->findChild<CostsModel*>();
+  ASSERT_NE(secondCosts, nullptr);
+  EXPECT_NE(secondCosts, firstCosts);  // a new cost model per visit
+
+  clickRow(Section::findSpace);
+  EXPECT_EQ(&app->findSpaceModel(), findSpace);  // the same Find-space model
+
+  // Below the last row: a click that would clear the selection.
+  QListWidget* list = view().sidebar();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 4));
+  EXPECT_EQ(app->section(), Section::findSpace);
+  EXPECT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->currentRow(), static_cast<int>(Section::findSpace));
+
+  app->setSection(Section::archives);  // the model drives the sidebar too
+  EXPECT_EQ(list->currentRow(), 0);
+}
+
+TEST_F(AppSceneTest, FinishingTheWizardShowsTheArchiveList) {
+  fs::remove(temp / "store" / "settings.json");
+  store = std::make_shared<LocalStore>(temp / "store");
+  makeScene();
+  scene->showWindow();
+  ASSERT_NE(view().wizardView(), nullptr);
+  EXPECT_EQ(view().splitView(), nullptr);
+  app->setSection(Section::costs);
+
+  AppSettings settings = store->settings();
+  settings.setupComplete = true;
+  store->setSettings(settings);
+  app->setSection(Section::archives);
+  app->wizardFinished();
+  EXPECT_EQ(view().wizardView(), nullptr);
+  ASSERT_NE(view().splitView(), nullptr);
+  EXPECT_EQ(view().sidebar()->currentRow(), 0);
+  EXPECT_TRUE(app->settings().setupComplete);
+  QApplication::processEvents();  // the wizard's view and model go from the event loop
+}
+
+TEST_F(AppSceneTest, TheAnalysisSheetStartsCancelsAndIsDismissed) {
+  makeScene();
+  scene->showWindow();
+  fake->setUploadDelay(std::chrono::hours(1));
+  const fs::path a = folder("A");
+  const fs::path b = folder("B");
+  const fs::path c = folder("C");
+  app->analyze({a, b, c});
+  AnalysisSheet* sheet = view().analysisSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->positionLine()->text(), "Folder 1 of 3");
+  ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  EXPECT_EQ(app->queue().items().size(), 1u);
+
+  sheet = view().analysisSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->model()->folder(), b);
+  EXPECT_EQ(sheet->positionLine()->text(), "Folder 2 of 3");
+  QTest::keyClick(sheet, Qt::Key_Escape);  // Escape cancels: the next folder opens
+  sheet = view().analysisSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->model()->folder(), c);
+
+  sheet->close();  // any other dismissal only clears the analysis
+  EXPECT_EQ(app->analyzing(), nullptr);
+  EXPECT_EQ(view().analysisSheet(), nullptr);
+  EXPECT_EQ(app->dropCount(), 3);
+
+  app->analyze({folder("D")});
+  sheet = view().analysisSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->positionLine()->isVisibleTo(sheet));
+  QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(app->analyzing(), nullptr);
+  EXPECT_EQ(app->dropCount(), 0);
+  app->queue().cancel(app->queue().items()[0].id());
+  QApplication::processEvents();
+}
+
+TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
+  store->setUploadQueue({item("Failed one", State::failed("x")), item("Failed two", State::failed("y"))});
+  makeScene();
+  scene->showWindow();
+  SidebarFooter* footer = view().footer();
+  EXPECT_FALSE(footer->isVisible());  // items queued, none uploading
+  EXPECT_EQ(scene->currentTraySymbol(), std::string("snowflake"));
+  EXPECT_EQ(scene->menuContent()->statusAction()->text(), "2 uploads waiting");
+  EXPECT_FALSE(scene->menuContent()->restoresAction()->isVisible());
+
+  fake->setUploadDelay(std::chrono::milliseconds(400));
+  app->analyze({folder("Photos from a drive with a long name that will not fit the sidebar")});
+  AnalysisSheet* sheet = view().analysisSheet();
+  ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  ASSERT_TRUE(app->queue().isUploading());
+  EXPECT_EQ(scene->currentTraySymbol(), std::string("snowflake.circle.fill"));
+  EXPECT_TRUE(footer->isVisible());
+  EXPECT_EQ(footer->nameLine()->text(),
+            "Uploading \"Photos from a drive with a long name that will not fit the sidebar\"");
+  EXPECT_EQ(footer->moreLine()->text(), "2 more in line");
+  EXPECT_LE(footer->width(), MainView::sidebarMaximumWidth);
+  EXPECT_TRUE(scene->menuContent()->statusAction()->text().startsWith("Uploading \"Photos from"));
+
+  scene->window().close();  // the tray goes on with the window closed
+  ASSERT_TRUE(test::processEventsUntil([&] { return !app->queue().isUploading(); }));
+  EXPECT_EQ(scene->currentTraySymbol(), std::string("snowflake"));
+  EXPECT_EQ(scene->menuContent()->statusAction()->text(), "2 uploads waiting");
+  EXPECT_EQ(app->archives().size(), 1u);
+  scene->showWindow();
+  EXPECT_FALSE(footer->isVisible());
+}
+
+TEST_F(AppSceneTest, MenuCommandsOpenTheWindowAndQuit) {
+  makeScene();
+  int quits = 0;
+  QObject::connect(scene.get(), &AppScene::quitRequested, [&] { ++quits; });
+  MenuBarContent* menu = scene->menuContent();
+  QList<QAction*> actions = menu->menu()->actions();
+  ASSERT_EQ(actions.size(), 5);
+  EXPECT_TRUE(actions[2]->isSeparator());
+  EXPECT_EQ(actions[3]->text(), "Open Zephalt");
+  EXPECT_EQ(actions[4]->text(), "Quit Zephalt");
+  EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  menu->openAction()->trigger();
+  EXPECT_TRUE(scene->window().isVisible());
+  EXPECT_TRUE(app->launched());
+  menu->quitAction()->trigger();
+  EXPECT_EQ(quits, 1);
+  scene->window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&scene->window()));
+  QTest::keyClick(&scene->window(), Qt::Key_Q, Qt::ControlModifier);  // the window's own shortcut
+  EXPECT_EQ(quits, 2);
+}
+
+TEST_F(AppSceneTest, ClosingTheWindowWithoutATrayEndsTheEventLoop) {
+  makeScene(/*withTray=*/false);
+  EXPECT_EQ(scene->trayIcon(), nullptr);
+  scene->showWindow();
+  QEventLoop loop;
+  QObject::connect(scene.get(), &AppScene::quitRequested, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  bool timedOut = false;
+  QTimer::singleShot(0, [&] { scene->window().close(); });
+  QTimer::singleShot(10'000, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_FALSE(timedOut);
+}
+
+TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheModelsGo) {
+  ASSERT_EQ(runningWorkerCount(), 0);
+  makeApp();
+  FindSpaceEnvironment environment = FindSpaceEnvironment::system(temp / "home");
+  environment.scanDisk = [](const DiskScanOptions&, const DiskScanProgressHandler&, std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    throw OperationCancelled();
+    return DiskScanResult{};
+  };
+  app->setFindSpaceEnvironment(environment);
+  makeScene();
+  scene->showWindow();
+  fake->setUploadDelay(std::chrono::hours(1));
+  app->analyze({folder("Big")});
+  AnalysisSheet* sheet = view().analysisSheet();
+  ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  app->findSpaceModel().startScan();
+  ASSERT_TRUE(test::processEventsUntil([&] { return runningWorkerCount() >= 2; }));
+
+  bool tornDown = false;
+  EXPECT_TRUE(finishQuitting([&] {
+    scene.reset();
+    app.reset();
+    tornDown = true;
+  }));
+  EXPECT_TRUE(tornDown);
+  EXPECT_EQ(runningWorkerCount(), 0);
+  QApplication::processEvents();  // outcomes posted by the stopped workers find no model and are dropped
+}
+
+// MARK: Gallery
+
+QDir galleryFolder() {
+  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
+  folder.mkpath(".");
+  return folder;
+}
+
+void save(QWidget& widget, const QString& name, Appearance appearance) {
+  const QImage image = test::renderOver(widget, zpBackground.resolved(appearance), 2);
+  const QString file = galleryFolder().filePath(QString("%1-%2.png").arg(name, test::appearanceName(appearance)));
+  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+}
+
+TEST_F(AppSceneTest, Gallery) {
+  store->setUploadQueue({item("Old laptop", State::failed("x")), item("Scans", State::waiting())});
+  makeScene();
+  fake->setUploadDelay(std::chrono::hours(1));
+  scene->showWindow();
+  app->analyze({folder("Grandpa's Slides from the attic, all of them")});
+  AnalysisSheet* sheet = view().analysisSheet();
+  ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    sheet->resize(520, 240);
+    save(*sheet, "analysis-sheet", appearance);
+  }
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  ASSERT_TRUE(app->queue().isUploading());
+
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    for (Section section : AppModel::allSections) {
+      app->setSection(section);
+      QApplication::processEvents();
+      save(scene->window(), QString("window-%1").arg(QString::fromUtf8(AppModel::sectionID(section))), appearance);
+    }
+    view().footer()->resize(MainView::sidebarIdealWidth, view().footer()->sizeHint().height());
+    save(*view().footer(), "footer-three-items", appearance);
+    QMenu* menu = scene->menuContent()->menu();
+    menu->adjustSize();
+    save(*menu, "tray-menu", appearance);
+  }
+  app->queue().cancel("id-Old laptop");
+  app->queue().cancel("id-Scans");
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    save(*view().footer(), "footer-one-item", appearance);
+  }
+  app->queue().cancel(app->queue().items()[0].id());
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace zephalt

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+
+#include "SectionPagesTesting.h"
+#include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/PlainButton.h"
+#include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Main/ArchiveDetailModel.h"
+#include "ZephaltUI/Main/ArchiveDetailView.h"
+#include "ZephaltUI/Main/FileListModels.h"
+#include "ZephaltUI/Main/RemoveSheet.h"
+#include "ZephaltUI/Restore/RestoreModel.h"
+#include "ZephaltUI/Restore/RestoreSheet.h"
+
+namespace zephalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::catalogFile;
+using test::fileStamp;
+using test::utc;
+
+/// An archive of real files in a temporary folder: "Holiday" with "docs/a.txt", "docs/b.txt",
+/// "docs/deep/c.txt" and "notes.txt" (5 bytes each, written at `fileStamp`).
+struct DetailFixture {
+  test::StubHost host;
+  fs::path root = host.folder / "Holiday";
+  ArchiveRecord record;
+  int backs = 0;
+  std::unique_ptr<ArchiveDetailView> view;
+
+  DetailFixture() {
+    std::vector<CatalogFile> files;
+    for (const char* path : {"docs/a.txt", "docs/b.txt", "docs/deep/c.txt", "notes.txt"}) {
+      test::writeFileAt(root / path, "hello");
+      files.push_back(catalogFile(path, 5, fileStamp));
+    }
+    record = test::archiveOf(std::move(files), root.string());
+    record.createdAt = utc(2024, 3, 1);
+    for (auto& object : record.objects) object.uploadedAt = utc(2024, 3, 1);
+  }
+
+  ArchiveDetailView& open() {
+    auto model = std::make_unique<ArchiveDetailModel>(record, PriceTable::usEast1(), host.clock);
+    view = std::make_unique<ArchiveDetailView>(host, std::move(model), [this] { ++backs; });
+    view->resize(900, 640);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    return *view;
+  }
+  ArchiveDetailModel& model() { return view->model(); }
+};
+
+/// The tags of the rows `view` shows at the top level, in order.
+std::vector<std::string> topLevelTags(const QAbstractItemModel& model) {
+  std::vector<std::string> tags;
+  for (int row = 0; row < model.rowCount(); ++row)
+    tags.push_back(model.index(row, 0).data(FileListRole::path).toString().toStdString());
+  return tags;
+}
+
+/// Clicks the row of `index` in `view`, with `modifiers`.
+void clickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardModifiers modifiers = {}) {
+  view.scrollTo(index);
+  const QRect rect = view.visualRect(index);
+  ASSERT_TRUE(rect.isValid());
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+/// The tooltip a hover over `widget` shows (enabled or not).
+QString hoverText(QWidget& widget) {
+  QToolTip::hideText();
+  QHelpEvent event(QEvent::ToolTip, widget.rect().center(), widget.mapToGlobal(widget.rect().center()));
+  QApplication::sendEvent(&widget, &event);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST(ArchiveDetailView, BackReturnsToTheList) {
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  EXPECT_EQ(view.backButton()->text(), "Archives");
+  QTest::mouseClick(view.backButton(), Qt::LeftButton);
+  EXPECT_EQ(fixture.backs, 1);
+}
+
+TEST(ArchiveDetailView, TheTreeExpandsAndSearchShowsFlatMatches) {
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  EXPECT_FALSE(view.isShowingMatches());
+  EXPECT_EQ(topLevelTags(*view.treeModel()), (std::vector<std::string>{"docs/", "notes.txt"}));
+  const QModelIndex docs = view.treeModel()->index(0, 0);
+  EXPECT_EQ(view.treeModel()->rowCount(docs), 3);  // "deep/" first, then the files
+  EXPECT_EQ(view.treeModel()->index(0, 0, docs).data(FileListRole::path).toString(), "docs/deep/");
+  EXPECT_EQ(view.treeModel()->index(0, 0, docs).data(FileListRole::size).toLongLong(), 5);
+  EXPECT_EQ(view.treeModel()->index(0, 0, docs).data(Qt::DisplayRole).toString(), "deep");
+
+  QTest::keyClicks(view.searchField(), "A.T");
+  EXPECT_EQ(fixture.model().search(), "A.T");
+  EXPECT_TRUE(view.isShowingMatches());
+  EXPECT_EQ(topLevelTags(*view.matchesModel()), (std::vector<std::string>{"docs/a.txt"}));
+  EXPECT_EQ(view.matchesModel()->index(0, 0).data(Qt::DisplayRole).toString(), "docs/a.txt");
+
+  // Blanks alone list every file, flat.
+  view.searchField()->clear();
+  EXPECT_FALSE(view.isShowingMatches());
+  QTest::keyClicks(view.searchField(), "  ");
+  EXPECT_TRUE(view.isShowingMatches());
+  EXPECT_EQ(view.matchesModel()->rowCount(), 4);
+}
+
+TEST(ArchiveDetailView, CtrlClickPicksRowsInStepWithTheModel) {
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  QTreeView& tree = *view.treeView();
+  clickRow(tree, view.treeModel()->index(1, 0));
+  EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"notes.txt"}));
+  EXPECT_EQ(view.pickedHelp()->text(), "1 item picked");
+  clickRow(tree, view.treeModel()->index(0, 0), Qt::ControlModifier);
+  EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"docs/", "notes.txt"}));
+  EXPECT_EQ(view.pickedHelp()->text(), "2 items picked");
+  clickRow(tree, view.treeModel()->index(1, 0), Qt::ControlModifier);
+  EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"docs/"}));
+
+  // A set given to the model shows in the view, folders inside folders included.
+  fixture.model().setSelection({"docs/deep/c.txt", "notes.txt"});
+  const auto picked = tree.selectionModel()->selectedIndexes();
+  std::set<std::string> shown;
+  for (const QModelIndex& index : picked) shown.insert(index.data(FileListRole::path).toString().toStdString());
+  EXPECT_EQ(shown, fixture.model().selection());
+
+  // Among search results the picks of the tree stay; a pick in the results is added.
+  QTest::keyClicks(view.searchField(), "b.txt");
+  clickRow(*view.matchesView(), view.matchesModel()->index(0, 0), Qt::ControlModifier);
+  EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"docs/b.txt", "docs/deep/c.txt", "notes.txt"}));
+  fixture.model().setSelection({});
+  EXPECT_EQ(view.pickedHelp()->text(), "Pick files or folders to get them back.");
+  EXPECT_TRUE(view.matchesView()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST(ArchiveDetailView, TheActionsAndTheirHoverTexts) {
+  const struct {
+    const char* name;
+    ArchiveStatus status;
+    SourceKind kind;
+    bool pick;
+    bool restoreEnabled;
+    const char* restoreHelp;
+    bool removeEnabled;
+    const char* removeHelp;
+  } cases[] = {
+      {"complete, nothing picked", ArchiveStatus::complete, SourceKind::regularFolder, false, false,
+       "Pick files or folders in the list first", true, "Move files that are safely stored to the Trash"},
+      {"complete, picked", ArchiveStatus::complete, SourceKind::regularFolder, true, true,
+       "See the price for getting these back", true, "Move files that are safely stored to the Trash"},
+      {"uploading, picked", ArchiveStatus::uploading, SourceKind::regularFolder, true, false,
+       "See the price for getting these back", false,
+       "You can remove files from this Mac once the upload is finished and checked."},
+      {"failed, picked", ArchiveStatus::failed, SourceKind::regularFolder, true, false,
+       "See the price for getting these back", false,
+       "You can remove files from this Mac once the upload is finished and checked."},
+      {"iCloud Drive, picked", ArchiveStatus::complete, SourceKind::iCloudDrive, true, true,
+       "See the price for getting these back", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    DetailFixture fixture;
+    fixture.record.status = c.status;
+    fixture.record.sourceKind = c.kind;
+    auto& view = fixture.open();
+    if (c.pick) fixture.model().setSelection({"notes.txt"});
+    EXPECT_EQ(view.restoreButton()->isEnabled(), c.restoreEnabled) << c.name;
+    EXPECT_EQ(hoverText(*view.restoreButton()), c.restoreHelp) << c.name;
+    EXPECT_EQ(view.removeButton()->isEnabled(), c.removeEnabled) << c.name;
+    const std::string reason = fixture.model().removalUnavailableReason().value_or("");
+    EXPECT_EQ(hoverText(*view.removeButton()).toStdString(), c.removeHelp ? c.removeHelp : reason) << c.name;
+  }
+}
+
+TEST(ArchiveDetailView, GetFilesBackOpensTheRestoreSheetForThePickedPaths) {
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  fixture.model().setSelection({"docs/", "notes.txt"});
+  QTest::mouseClick(view.restoreButton(), Qt::LeftButton);
+  ASSERT_NE(view.restoring(), nullptr);
+  ASSERT_NE(view.restoreSheet(), nullptr);
+  EXPECT_TRUE(view.restoreSheet()->isVisible());
+  EXPECT_EQ(view.restoring()->selectedFiles().size(), 4u);
+  // Closing the sheet drops its model.
+  QTest::keyClick(view.restoreSheet(), Qt::Key_Escape);
+  EXPECT_EQ(view.restoring(), nullptr);
+}
+
+TEST(ArchiveDetailView, DemoRestorePathsAreTakenOnShowWithoutTheButtonsChecks) {
+  DetailFixture fixture;
+  fixture.record.status = ArchiveStatus::uploading;  // the button would stay disabled
+  fixture.host.setDemoRestorePaths(std::set<std::string>{"docs/a.txt"});
+  auto& view = fixture.open();
+  EXPECT_FALSE(fixture.host.demoRestorePaths().has_value());
+  EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"docs/a.txt"}));
+  ASSERT_NE(view.restoring(), nullptr);
+  EXPECT_EQ(view.restoring()->selectedFiles().size(), 1u);
+}
+
+TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
+  DetailFixture fixture;
+  // The Trash of the test's own data folder, on the same file system as the archived folder.
+  test::ScopedVariable home("HOME", fixture.host.folder.path().string());
+  test::ScopedVariable data("XDG_DATA_HOME", (fixture.host.folder / "data").string());
+  test::writeFileAt(fixture.root / "notes.txt", "changed");  // no longer as uploaded
+  auto& view = fixture.open();
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  RemoveSheet* sheet = view.removeSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->count(), 3);
+  EXPECT_EQ(sheet->summaryText(), "3 files, 15 bytes");
+  EXPECT_EQ(sheet->width(), RemoveSheet::sheetWidth);
+  // Escape cancels and keeps everything.
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_TRUE(view.resultBadge()->isHidden());
+  EXPECT_TRUE(fs::exists(fixture.root / "docs/a.txt"));
+
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  ASSERT_NE(view.removeSheet(), nullptr);
+  QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
+  EXPECT_FALSE(view.resultBadge()->isHidden());
+  EXPECT_EQ(view.resultBadge()->text(), "Moved 3 files to the Trash");
+  for (const char* path : {"docs/a.txt", "docs/b.txt", "docs/deep/c.txt"}) {
+    EXPECT_FALSE(fs::exists(fixture.root / path)) << path;
+    EXPECT_TRUE(fs::exists(fixture.host.folder / "data/Trash/files" / fs::path(path).filename())) << path;
+  }
+  EXPECT_TRUE(fs::exists(fixture.root / "notes.txt"));
+
+  // Nothing left: "Nothing to remove" with only "Close", which keeps the badge.
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  ASSERT_NE(view.removeSheet(), nullptr);
+  EXPECT_EQ(view.removeSheet()->count(), 0);
+  EXPECT_EQ(view.removeSheet()->moveButton(), nullptr);
+  EXPECT_EQ(view.removeSheet()->cancelButton()->text(), "Close");
+  QTest::mouseClick(view.removeSheet()->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(view.resultBadge()->text(), "Moved 3 files to the Trash");
+}
+
+TEST(ArchiveDetailView, OneMovedFileIsSingular) {
+  DetailFixture fixture;
+  fixture.record.files.resize(1);  // "docs/a.txt" only
+  test::ScopedVariable home("HOME", fixture.host.folder.path().string());
+  test::ScopedVariable data("XDG_DATA_HOME", (fixture.host.folder / "data").string());
+  auto& view = fixture.open();
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  ASSERT_NE(view.removeSheet(), nullptr);
+  QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
+  EXPECT_EQ(view.resultBadge()->text(), "Moved 1 file to the Trash");
+}
+
+TEST(ArchiveDetailView, PhotosOnlyHasNoActionsAndListsAtMost200Photos) {
+  DetailFixture fixture;
+  fixture.record.files.clear();
+  fixture.record.objects.clear();
+  for (int i = 0; i < 250; ++i)
+    fixture.record.amazonPhotos.push_back(AmazonPhotosFile{"IMG_" + std::to_string(i) + ".jpg", 100, {}, "x"});
+  auto& view = fixture.open();
+  EXPECT_EQ(view.restoreButton(), nullptr);
+  EXPECT_EQ(view.removeButton(), nullptr);
+  EXPECT_EQ(view.pickedHelp(), nullptr);
+  const auto& tree = *view.treeModel();
+  EXPECT_EQ(tree.photosHeaderRow(), 0);
+  EXPECT_EQ(tree.rowCount(), 201);
+  EXPECT_EQ(static_cast<FileListRow>(tree.index(1, 0).data(FileListRole::kind).toInt()), FileListRow::photo);
+  EXPECT_FALSE(tree.flags(tree.index(1, 0)) & Qt::ItemIsSelectable);
+  EXPECT_NE(view.treeView()->indexWidget(tree.index(0, 0)), nullptr);
+  clickRow(*view.treeView(), tree.index(2, 0));
+  EXPECT_TRUE(fixture.model().selection().empty());
+  // A search hides the section.
+  QTest::keyClicks(view.searchField(), "IMG");
+  EXPECT_TRUE(view.isShowingMatches());
+  EXPECT_EQ(view.matchesModel()->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace zephalt

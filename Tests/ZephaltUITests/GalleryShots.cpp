@@ -1,0 +1,51 @@
+#include "GalleryShots.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "WidgetTesting.h"
+#include "ZephaltUI/Brand/BrandColors.h"
+
+namespace zephalt::test {
+namespace {
+
+class Page : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), zpBackground.current()); }
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> onPage(QWidget* content, int width, int margin) {
+  auto page = std::make_unique<Page>();
+  auto* column = new QVBoxLayout(page.get());
+  column->setContentsMargins(margin, margin, margin, margin);
+  column->addWidget(content);
+  layOutAt(*page, width);
+  return page;
+}
+
+void saveGalleryShots(QWidget& widget, const QString& name) {
+  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
+  ASSERT_TRUE(folder.mkpath("."));
+  // Widgets added or changed since the last turn of the event loop lay out on posted requests.
+  for (int round = 0; round < 4; ++round) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  for (const Appearance appearance : bothAppearances) {
+    useAppearance(appearance);
+    if (widget.layout()) widget.layout()->activate();
+    const QImage image = renderOver(widget, zpBackground.resolved(appearance), 2);
+    const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(name, appearanceName(appearance)));
+    EXPECT_TRUE(image.save(file)) << qPrintable(file);
+  }
+  useAppearance(Appearance::light);
+}
+
+}  // namespace zephalt::test
