@@ -14,13 +14,14 @@ endif()
 
 # Precompiled headers for the heavy third-party headers nearly every file of a target includes:
 # GoogleTest and the JSON document types in the tests, Qt in the Qt targets, with the standard
-# headers they pull in. GCC loads a precompiled header whole, which costs about as much as parsing
-# a few standard headers, so the Qt-free libraries, whose files mostly include only those, go
-# without. The test programs and test helpers share one header (their flags match); the Qt targets,
-# whose flags differ (-fPIC, Qt's definitions), have their own. A file sees these headers even when
-# it does not include them: build with -DZEPHALT_PCH=OFF to check that every file includes what it
-# uses.
-option(ZEPHALT_PCH "Precompile the GoogleTest, JSON and Qt headers" ON)
+# headers they pull in. Off by default: GCC maps a precompiled header of 170 to 270 MB whole into
+# every compile, and on the virtual machines we build on that costs more system time than the
+# parsing it spares (a clean test build took 726 s with them against 566 s without, on 6 cores;
+# Benchmarks/build_time.sh). The test programs and test helpers share one header (their flags
+# match); the Qt targets, whose flags differ (-fPIC, Qt's definitions), have their own. With them
+# on, a file sees these headers even when it does not include them, so the default build is the
+# one that checks that every file includes what it uses.
+option(ZEPHALT_PCH "Precompile the GoogleTest, JSON and Qt headers" OFF)
 
 set(ZEPHALT_PCH_STANDARD
   <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <stdexcept>
