@@ -5,7 +5,7 @@
 # Extra arguments go to ctest (for example: scripts/test.sh -R Catalog).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh test
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEPHALT_SANITIZE=ON -DZEPHALT_TESTS=ON >/dev/null
 cmake --build build/test
 

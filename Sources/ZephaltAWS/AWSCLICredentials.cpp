@@ -1,9 +1,8 @@
 // Reading the credential export of the AWS command-line tool.
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltAWS/AWSCLI.h"
 #include "ZephaltCore/Date.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

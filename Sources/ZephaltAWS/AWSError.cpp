@@ -1,9 +1,9 @@
 #include "ZephaltAWS/AWSError.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "ZephaltAWS/XML.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

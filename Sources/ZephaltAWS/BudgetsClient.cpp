@@ -1,6 +1,7 @@
 #include "ZephaltAWS/BudgetsClient.h"
 
 #include "ZephaltAWS/AWSError.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

@@ -1,6 +1,6 @@
 #include "ZephaltAWS/Policies.h"
 
-#include <nlohmann/json.hpp>
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt::Policies {
 

@@ -1,6 +1,7 @@
 #include "ZephaltAWS/SetupResult.h"
 
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

@@ -5,10 +5,10 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdlib>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "ZephaltCore/Date.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

@@ -1,9 +1,9 @@
 // The JSON form of a disk scan, kept as the Find-space scan cache.
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "ZephaltCore/DiskScan.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 

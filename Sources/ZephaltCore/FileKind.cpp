@@ -1,8 +1,7 @@
 #include "ZephaltCore/FileKind.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/PhotoRouting.h"
 #include "ZephaltCore/TextCase.h"
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ZephaltCore/JsonDocument.h"
+
 namespace zephalt {
 
 namespace strictjson {

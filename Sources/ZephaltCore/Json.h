@@ -1,25 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
 #include "ZephaltCore/Date.h"
+#include "ZephaltCore/JsonShapeError.h"
 
 namespace zephalt {
-
-/// A JSON document that does not have the expected shape; the message names the key.
-class JsonShapeError : public std::runtime_error {
- public:
-  JsonShapeError(std::string key, const std::string& problem)
-      : std::runtime_error("\"" + key + "\": " + problem), key_(std::move(key)) {}
-  const std::string& key() const { return key_; }
-
- private:
-  std::string key_;
-};
 
 /// Strict typed reads of one member of a JSON object. Each throws `JsonShapeError` naming the key
 /// when the member is missing or has the wrong type or range: 1.5 is not an integer, 2^32 is not

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonShapeError.h"
 
 namespace zephalt {
 

@@ -1,8 +1,7 @@
 #include "ZephaltCore/PriceTable.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Units.h"
 
 namespace zephalt {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,15 +56,6 @@ std::vector<T> readJsonArray(JsonReader& reader, std::string_view what, DateForm
   return items;
 }
 
-/// A record's JSON form as an nlohmann document, for files that are built as documents (the
-/// local store). Goes through compact text, so the form has one implementation.
-template <typename T>
-nlohmann::json toJsonDocument(const T& value, DateForm form) {
-  JsonWriter writer(JsonWriter::Style::compact);
-  writeJson(writer, value, form);
-  return nlohmann::json::parse(writer.text());
-}
-
 namespace detail {
 template <typename T>
 struct IsList : std::false_type {};
@@ -76,22 +66,6 @@ struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 }  // namespace detail
-
-/// Reads a record, or a list of records, from an nlohmann document holding its JSON form;
-/// throws as `readJson`.
-template <typename T>
-T fromJsonDocument(const nlohmann::json& document, DateForm form) {
-  const std::string text = document.dump();
-  JsonReader reader(text);
-  T value = [&] {
-    if constexpr (detail::IsList<T>::value)
-      return readJsonArray<typename T::value_type>(reader, "list", form);
-    else
-      return readJson<T>(reader, form);
-  }();
-  reader.expectEnd();
-  return value;
-}
 
 /// Tracks which required members of one object were read, so a missing one is reported by name.
 /// Members are numbered from 0 (at most 32); `check` takes their names in that order.

@@ -1,8 +1,7 @@
 // Construction, the account file, the limited key and the shared steps of every operation.
 
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltServices/RealStorageService.h"
-
-#include <nlohmann/json.hpp>
 
 #include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltAWS/SecretBytes.h"

@@ -33,16 +33,6 @@ void writeTextFile(const fs::path& path, std::string_view content) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-fs::path sharedTestData() {
-  // The shared folder sits beside the main checkout; a git worktree lives one level deeper
-  // (for example in a "wt" folder beside it), so look in the parents' "shared" folders as well.
-  const fs::path configured = fs::path(ZEPHALT_SHARED_DIR) / "testdata";
-  if (fs::is_directory(configured)) return configured;
-  for (fs::path folder = fs::path(ZEPHALT_SOURCE_DIR).parent_path(); folder.has_relative_path();
-       folder = folder.parent_path()) {
-    if (fs::is_directory(folder / "shared" / "testdata")) return folder / "shared" / "testdata";
-  }
-  return configured;
-}
+fs::path testData() { return fs::path(ZEPHALT_SOURCE_DIR) / "Tests" / "Data"; }
 
 }  // namespace zephalt::test

@@ -23,8 +23,8 @@ class TemporaryFolder {
 /// Writes `content` to `path`, creating missing folders.
 void writeTextFile(const std::filesystem::path& path, std::string_view content);
 
-/// The shared test data folder beside the project, or beside one of its parent folders when the
-/// project is a git worktree (AWS's published vectors and the like).
-std::filesystem::path sharedTestData();
+/// The repository's folder of test data that the project did not write itself (Tests/Data: AWS's
+/// published signing vectors and the like, each with its licence).
+std::filesystem::path testData();
 
 }  // namespace zephalt::test

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt::test {
 

@@ -1,6 +1,5 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "ControlPlaneTestSupport.h"
 #include "ZephaltAWS/CloudFrontClient.h"
@@ -11,10 +10,13 @@ namespace {
 
 using test::ControlPlaneTest;
 using test::thrownAWSError;
+using testing::MatchesRegex;
 
 constexpr const char* pem =
     "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA\n-----END PUBLIC KEY-----\n";
 constexpr const char* ns = R"( xmlns="http://cloudfront.amazonaws.com/doc/2020-05-31/")";
+// A fresh random UUID in upper case, as caller references are.
+constexpr const char* uuidPattern = "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}";
 
 TEST(CloudFrontDocumentsTest, BodiesAreExactPlainXMLWithEscapedNames) {
   EXPECT_EQ(CloudFrontDocuments::publicKeyConfig("REF", R"(a&b<c>"d'e)", "-----A-----\nx&y\n"),
@@ -47,14 +49,14 @@ TEST(CloudFrontDocumentsTest, BodiesAreExactPlainXMLWithEscapedNames) {
 
 class CloudFrontClientTest : public ControlPlaneTest {
  protected:
-  // The caller reference of a recorded body: a fresh upper-case UUID.
+  // The caller reference of a recorded body; the tests check that it is a fresh upper-case UUID.
   static std::string callerReference(const test::RecordedRequest& request) {
-    static const std::regex pattern(
-        "<CallerReference>([0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})"
-        "</CallerReference>");
-    std::smatch match;
     const std::string body = request.body.value_or("");
-    return std::regex_search(body, match, pattern) ? match[1].str() : std::string();
+    const std::string open = "<CallerReference>";
+    const auto start = body.find(open);
+    const auto end = body.find("</CallerReference>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return "";
+    return body.substr(start + open.size(), end - start - open.size());
   }
 
   nlohmann::json cloudFront() { return peer_->state().at("cloudfront"); }
@@ -81,10 +83,12 @@ TEST_F(CloudFrontClientTest, CreatesKeysKeyGroupsAccessControlsAndADistribution)
     EXPECT_NE(requests[i].header("Authorization")->find("/us-east-1/cloudfront/aws4_request"), std::string::npos);
   }
   const std::string keyReference = callerReference(requests[0]);
+  EXPECT_THAT(keyReference, MatchesRegex(uuidPattern));
   EXPECT_EQ(requests[0].body, CloudFrontDocuments::publicKeyConfig(keyReference, keyName, pem));
   EXPECT_EQ(requests[1].body, CloudFrontDocuments::keyGroupConfig("zephalt-group", {keyID}));
   EXPECT_EQ(requests[2].body, CloudFrontDocuments::originAccessControlConfig("zephalt-oac"));
   const std::string distributionReference = callerReference(requests[3]);
+  EXPECT_THAT(distributionReference, MatchesRegex(uuidPattern));
   EXPECT_NE(distributionReference, keyReference);
   EXPECT_EQ(requests[3].body, CloudFrontDocuments::distributionConfig(
                                   distributionReference, "archive.s3.us-east-1.amazonaws.com", oacID, groupID));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "Support/TemporaryFolder.h"
 #include "ZephaltAWS/AWSHTTP.h"
 #include "ZephaltCore/ActivityLog.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt::test {
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltAWS/Policies.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

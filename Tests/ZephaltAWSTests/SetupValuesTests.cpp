@@ -5,6 +5,7 @@
 #include "ZephaltAWS/SetupResult.h"
 #include "ZephaltAWS/SetupStep.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -4,13 +4,12 @@
 // calls, presigned GETs, IAM/STS query POSTs, the Budgets JSON API and CloudFront's REST paths.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "Support/ChildProcess.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
 #include "ZephaltAWS/URIEncoding.h"
 #include "ZephaltCore/Encoding.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {
@@ -314,7 +313,7 @@ json sortedExceptLast(json parameters) {
 
 TEST(SigV4Peer, SignaturesMatchAWSJavaScriptSigner) {
   ASSERT_TRUE(std::filesystem::exists(test::testPeersFolder() / "node_modules" / "@smithy" / "signature-v4"))
-      << "npm test peers are missing: run scripts/setup.sh";
+      << "npm test peers are missing: run scripts/setup.sh test";
   const auto cases = peerCases();
   const json results = signWithPeer(cases);
   ASSERT_EQ(results.size(), cases.size());

@@ -1,4 +1,4 @@
-// AWS's published Signature Version 4 test suite (shared test data "aws-sigv4-suite"): each case
+// AWS's published Signature Version 4 test suite (Tests/Data/aws-sigv4-suite): each case
 // must give the suite's canonical request, string to sign and signature byte for byte, in the
 // header form and the query (presigned) form.
 //
@@ -29,13 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "Support/TemporaryFolder.h"
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {
@@ -54,7 +54,7 @@ const std::set<std::string> normalisationCases{
     "get-utf8",
 };
 
-fs::path suiteFolder() { return test::sharedTestData() / "aws-sigv4-suite"; }
+fs::path suiteFolder() { return test::testData() / "aws-sigv4-suite"; }
 
 /// The request of `request.txt`: request line, header lines (continuation lines folded into the
 /// previous value with a blank) and the body after the first empty line.

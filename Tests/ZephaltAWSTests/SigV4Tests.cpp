@@ -1,6 +1,5 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "ZephaltAWS/Hashing.h"
 #include "ZephaltAWS/SigV4.h"
@@ -22,9 +21,10 @@ URL url(std::string_view text) {
 /// The header names listed after "SignedHeaders=" in a signed request.
 std::string signedHeadersOf(const HTTPRequest& request) {
   const std::string authorization = request.header("Authorization").value_or("");
-  const std::regex pattern("SignedHeaders=([^,]*),");
-  std::smatch match;
-  return std::regex_search(authorization, match, pattern) ? match[1].str() : "";
+  const std::string key = "SignedHeaders=";
+  const auto start = authorization.find(key);
+  const auto end = start == std::string::npos ? start : authorization.find(',', start);
+  return end == std::string::npos ? "" : authorization.substr(start + key.size(), end - start - key.size());
 }
 
 TEST(SigV4, AmzDateDropsFractionsAndPadsFields) {
@@ -159,7 +159,7 @@ TEST(SigV4, PresignedURLKeepsItsQueryFirstAndSignatureLast) {
       "&X-Amz-Date=20150830T123600Z&X-Amz-Expires=3600&X-Amz-SignedHeaders=host"
       "&X-Amz-Security-Token=tok%2Fen&X-Amz-Signature=";
   ASSERT_EQ(query.substr(0, expectedStart.size()), expectedStart);
-  EXPECT_TRUE(std::regex_match(query.substr(expectedStart.size()), std::regex("[0-9a-f]{64}")));
+  EXPECT_THAT(query.substr(expectedStart.size()), testing::MatchesRegex("[0-9a-f]{64}"));
 
   const URL plain =
       presignedURL(url("https://b.s3.amazonaws.com/k?"), "GET", exampleKey, "us-east-1", "s3", 60, exampleDate);

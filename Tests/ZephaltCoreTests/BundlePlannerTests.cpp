@@ -2,6 +2,7 @@
 
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/CatalogDates.h"
+#include "ZephaltCore/RecordJsonDocument.h"
 #include "ZephaltCore/ZipLayout.h"
 
 namespace zephalt {

@@ -4,6 +4,7 @@
 
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/CatalogDates.h"
+#include "ZephaltCore/RecordJsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
 #include "Support/ChildProcess.h"
 #include "ZephaltCore/Decimal.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/Units.h"
 
 namespace zephalt {

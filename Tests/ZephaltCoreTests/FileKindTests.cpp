@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltCore/FileKind.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/PhotoRouting.h"
 
 namespace zephalt {

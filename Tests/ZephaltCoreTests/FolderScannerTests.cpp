@@ -9,6 +9,7 @@
 #include "Support/Unprivileged.h"
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/CatalogDates.h"
+#include "ZephaltCore/RecordJsonDocument.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
 #include "ZephaltCore/PosixFile.h"

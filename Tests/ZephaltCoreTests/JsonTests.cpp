@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltCore/Units.h"
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <random>
 
 #include "Support/ChildProcess.h"
@@ -15,6 +14,7 @@
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltCore/RecordJsonDocument.h"
 #include "ZephaltCore/ZipLayout.h"
 #include "ZephaltCore/ZipWriter.h"
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -15,6 +14,7 @@
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -3,12 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "ServiceTestSupport.h"
 #include "ZephaltAWS/AWSError.h"
 #include "ZephaltAWS/SetupStep.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "ZephaltAWS/AWSHTTP.h"
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Date.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt::test {
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ZephaltAWS/HTTPTransport.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt::test {
 
