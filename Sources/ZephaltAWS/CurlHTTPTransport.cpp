@@ -25,10 +25,6 @@ void initialiseLibcurlOnce() {
   });
 }
 
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
 // Keeps an easy handle in a multi handle for one transfer.
 class Attachment {
@@ -77,6 +73,13 @@ CURLcode drive(CURLM* multi, curl::Transfer& transfer, std::chrono::milliseconds
 
 class CurlHTTPTransport::Pool {
  public:
+  // Nested rather than file-local: a member of the transport's class must not have a type of
+  // internal linkage.
+  struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  };
+  using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
   MultiHandle acquire() {
     {
       std::lock_guard lock(mutex_);
@@ -114,7 +117,7 @@ HTTPResponse CurlHTTPTransport::send(const HTTPRequest& request, std::stop_token
                                      const std::function<void(const HTTPResponse& head)>& statusKnown) {
   if (stop.stop_requested()) throw TransportError(TransportError::Code::cancelled, "cancelled");
   curl::Transfer transfer(request, receiver, statusKnown);
-  MultiHandle multi = pool_->acquire();
+  Pool::MultiHandle multi = pool_->acquire();
   CURLcode result;
   {
     // When `drive` throws (a stop, the idle time-out) the handle is dropped, not pooled: its

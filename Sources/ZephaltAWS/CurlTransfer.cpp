@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ZephaltAWS/ProcessText.h"
+
 namespace zephalt::curl {
 
 namespace {
@@ -22,13 +24,6 @@ bool isToken(std::string_view text) {
 // or a request of its own.
 bool isSafeValue(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 // Methods whose requests carry content by definition; without a body they still say
@@ -139,7 +134,7 @@ void Transfer::headerLine(std::string_view line) {
     if (space != std::string_view::npos) response_.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
     return;
   }
-  const std::string_view content = trimmed(line);
+  const std::string_view content = trimmedView(line);
   if (content.empty()) {
     if (response_.status >= 200) deliverHead();
     return;
@@ -150,7 +145,8 @@ void Transfer::headerLine(std::string_view line) {
   }
   const auto colon = content.find(':');
   if (colon == std::string_view::npos) return;
-  response_.headers.push_back({std::string(content.substr(0, colon)), std::string(trimmed(content.substr(colon + 1)))});
+  response_.headers.push_back(
+      {std::string(content.substr(0, colon)), std::string(trimmedView(content.substr(colon + 1)))});
 }
 
 bool Transfer::deliverHead() {

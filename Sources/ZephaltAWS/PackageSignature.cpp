@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ZephaltAWS/ProcessText.h"
 #include "ZephaltCore/Encoding.h"
 
 namespace zephalt::PackageSignature {
@@ -14,18 +15,11 @@ namespace {
 constexpr std::string_view kBegin = "-----BEGIN PGP PUBLIC KEY BLOCK-----";
 constexpr std::string_view kEnd = "-----END PGP PUBLIC KEY BLOCK-----";
 
-std::string_view trimmed(std::string_view text) {
-  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::vector<std::string_view> trimmedLines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     auto end = text.find('\n');
-    lines.push_back(trimmed(text.substr(0, end)));
+    lines.push_back(trimmedView(text.substr(0, end)));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
   }
   return lines;

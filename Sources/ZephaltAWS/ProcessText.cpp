@@ -41,4 +41,11 @@ std::string trimmedText(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string_view trimmedView(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
 }  // namespace zephalt

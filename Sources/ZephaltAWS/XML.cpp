@@ -28,7 +28,7 @@ std::size_t spaceLengthAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedXMLSpace(std::string_view text) {
   std::size_t start = 0;
   while (const std::size_t length = spaceLengthAt(text, start)) start += length;
   std::size_t end = text.size();
@@ -72,7 +72,7 @@ class XMLBuilder {
 
   void end() {
     if (stack.empty()) return;
-    stack.back()->text_ = trimmed(stack.back()->text_);
+    stack.back()->text_ = trimmedXMLSpace(stack.back()->text_);
     stack.pop_back();
   }
 

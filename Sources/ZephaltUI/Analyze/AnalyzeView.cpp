@@ -17,7 +17,9 @@
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Divider.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/TickBox.h"
@@ -31,18 +33,9 @@ namespace {
 
 using PhaseCase = AnalyzeModel::Phase::Case;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QVBoxLayout* columnIn(QWidget* widget, int spacing) {
-  auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return column;
-}
-
 /// Shows `note` with `text` while there is a text.
 void showNote(Note* note, const std::optional<std::string>& text) {
-  if (text) note->setText(qs(*text));
+  if (text) note->setText(qtText(*text));
   note->setVisible(text.has_value());
 }
 
@@ -87,7 +80,7 @@ class AnalyzeView::PriceRow : public QWidget {
     }
   }
 
-  void setValue(const std::string& value) { value_->setText(qs(value)); }
+  void setValue(const std::string& value) { value_->setText(qtText(value)); }
   void setDetail(const QString& detail) { detail_->setText(detail); }
 
  private:
@@ -103,13 +96,13 @@ AnalyzeView::AnalyzeView(AnalyzeModel& model, std::optional<std::string> positio
       position_(std::move(position)),
       onStart_(std::move(onStart)),
       onCancel_(std::move(onCancel)) {
-  setWindowTitle(qs(model.name()));
+  setWindowTitle(qtText(model.name()));
   setWindowModality(Qt::WindowModal);
   setFixedWidth(sheetWidth);
   setMinimumHeight(minimumHeight);
   resize(sheetWidth, idealHeight);
 
-  auto* column = columnIn(this, 0);
+  auto* column = stack(this, 0);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -144,9 +137,9 @@ QWidget* AnalyzeView::buildContent() {
 
 QWidget* AnalyzeView::buildHeader() {
   auto* header = new QWidget;
-  auto* column = columnIn(header, headerSpacing);
-  if (position_) column->addWidget(new BrandText(qs(*position_), ZPFont::caption(), zpTextSecondary));
-  column->addWidget(new TapeLabel(qs(model_->name()), nameSize), 0, Qt::AlignLeft);
+  auto* column = stack(header, headerSpacing);
+  if (position_) column->addWidget(new BrandText(qtText(*position_), ZPFont::caption(), zpTextSecondary));
+  column->addWidget(new TapeLabel(qtText(model_->name()), nameSize), 0, Qt::AlignLeft);
   headline_ = new BrandText(QString(), ZPFont::body(), zpTextSecondary);
   column->addWidget(headline_);
   return header;
@@ -165,7 +158,7 @@ QWidget* AnalyzeView::buildScanning() {
 
 QWidget* AnalyzeView::buildReady() {
   ready_ = new QWidget;
-  readyColumn_ = columnIn(ready_, spacing);
+  readyColumn_ = stack(ready_, spacing);
   sourceNote_ = new Note(QStringLiteral("info.circle"), QString(), zpWarning);
   libraryNote_ = new Note(QStringLiteral("photo.stack"), QString(), zpWarning);
   nothingNew_ =
@@ -189,7 +182,7 @@ QWidget* AnalyzeView::buildReady() {
 
 QWidget* AnalyzeView::buildPrevious() {
   previous_ = new QWidget;
-  auto* column = columnIn(previous_, headerSpacing);
+  auto* column = stack(previous_, headerSpacing);
   previousNote_ = new Note(QStringLiteral("clock.arrow.circlepath"), QString(), zpPrimary);
   onlyChanges_ =
       buildOption(QStringLiteral("Only upload new or changed files"), ZPFont::body(),
@@ -201,7 +194,7 @@ QWidget* AnalyzeView::buildPrevious() {
 
 QWidget* AnalyzeView::buildPlan() {
   plan_ = new QWidget;
-  bullets_ = columnIn(plan_, planSpacing);
+  bullets_ = stack(plan_, planSpacing);
   planHeading_ = new BrandText(QString(), ZPFont::heading(), zpText);
   bullets_->addWidget(planHeading_);
   return plan_;
@@ -209,7 +202,7 @@ QWidget* AnalyzeView::buildPlan() {
 
 QWidget* AnalyzeView::buildPriceCard() {
   auto* content = new QWidget;
-  auto* column = columnIn(content, priceSpacing);
+  auto* column = stack(content, priceSpacing);
   uploadRow_ = new PriceRow(QStringLiteral("Upload"), QStringLiteral("one time"));
   storageRow_ = new PriceRow(QStringLiteral("Storage"), QStringLiteral("a month"));
   minimumRow_ = new PriceRow(QStringLiteral("6-month minimum"), QStringLiteral("owed even if you delete sooner"));
@@ -269,7 +262,7 @@ void AnalyzeView::showModel() {
   const AnalysisSummary summary = model_->summary();
   showHeader(summary, ready);
   error_->setVisible(phase == PhaseCase::refused || phase == PhaseCase::failed);
-  error_->setText(qs(model_->phase().text()));
+  error_->setText(qtText(model_->phase().text()));
   scanning_->setVisible(phase == PhaseCase::scanning);
   ready_->setVisible(ready);
   // One plan per change: the model makes it afresh at every read, and it sorts every candidate.
@@ -279,7 +272,7 @@ void AnalyzeView::showModel() {
 }
 
 void AnalyzeView::showHeader(const AnalysisSummary& summary, bool ready) {
-  headline_->setText(qs(summary.headline));
+  headline_->setText(qtText(summary.headline));
   headline_->setVisible(ready);
 }
 
@@ -307,16 +300,16 @@ void AnalyzeView::showReady(const AnalysisSummary& summary, const ArchivePlan& p
     storageRow_->setValue(summary.monthly);
     minimumRow_->setValue(summary.sixMonthMinimum);
     restoreRow_->setValue(summary.fullRestore);
-    restoreRow_->setDetail(qs("2 to 3 days, " + summary.downloadNote));
+    restoreRow_->setDetail(qtText("2 to 3 days, " + summary.downloadNote));
   }
   showSkipped(summary.skippedLines);
 }
 
 void AnalyzeView::showPlan(const AnalysisSummary& summary) {
   std::vector<QString> texts;
-  if (summary.amazonLine) texts.push_back(qs(*summary.amazonLine));
-  if (summary.deepArchiveLine) texts.push_back(qs(*summary.deepArchiveLine));
-  for (const std::string& line : summary.planLines) texts.push_back(qs(line));
+  if (summary.amazonLine) texts.push_back(qtText(*summary.amazonLine));
+  if (summary.deepArchiveLine) texts.push_back(qtText(*summary.deepArchiveLine));
+  for (const std::string& line : summary.planLines) texts.push_back(qtText(line));
   if (texts == bulletTexts_) return;
   bulletTexts_ = texts;
   // Bullets only draw, so replacing them mid-signal is safe.
@@ -346,9 +339,9 @@ void AnalyzeView::showSkipped(const std::vector<std::string>& lines) {
   // One text for the whole list: thousands of lines stay one widget.
   QStringList texts;
   texts.reserve(qsizetype(lines.size()));
-  for (const std::string& line : lines) texts.push_back(qs(line));
+  for (const std::string& line : lines) texts.push_back(qtText(line));
   auto* list = new BrandText(texts.join(u'\n'), ZPFont::caption(), zpTextSecondary);
-  auto* title = new BrandText(qs(Format::count(std::int64_t(lines.size()), "item") + " won't be stored"),
+  auto* title = new BrandText(qtText(Format::count(std::int64_t(lines.size()), "item") + " won't be stored"),
                               ZPFont::body(), zpTextSecondary);
   skipped_ = new DisclosureGroup(title, list, skippedSpacing);
   readyColumn_->addWidget(skipped_);
@@ -360,7 +353,7 @@ void AnalyzeView::showFooter(const AnalysisSummary& summary, const ArchivePlan& 
   const bool offer = ready && !summary.nothingToUpload && holdsFiles(plan);
   individually_->setVisible(offer);
   if (offer) {
-    const QString text = qs("Upload each file separately instead (upload " + summary.individualUploadCost + ")");
+    const QString text = qtText("Upload each file separately instead (upload " + summary.individualUploadCost + ")");
     individually_->setLabel(text);
   }
   showOption(individually_, model_->uploadIndividually());

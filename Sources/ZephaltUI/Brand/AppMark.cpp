@@ -12,9 +12,9 @@ namespace {
 
 const QColor gradientTop(62, 155, 190);
 const QColor gradientBottom(20, 70, 94);
-const QColor shadowColor(0, 0, 0, qRound(0.12 * 255));
-constexpr qreal shadowRadius = 4;
-constexpr QPointF shadowOffset(0, 2);
+const QColor markShadowColor(0, 0, 0, qRound(0.12 * 255));
+constexpr qreal markShadowRadius = 4;
+constexpr QPointF markShadowOffset(0, 2);
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void AppMark::paintEvent(QPaintEvent*) {
   const QPointF centre = QRectF(rect()).center();
   const QRectF square(centre - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));
   const QPainterPath shape = roundedRect(square, cornerRadius(size_));
-  drawShadow(painter, shape, shadowColor, shadowRadius, shadowOffset);
+  drawShadow(painter, shape, markShadowColor, markShadowRadius, markShadowOffset);
 
   QLinearGradient gradient(square.topLeft(), square.bottomLeft());
   gradient.setColorAt(0, gradientTop);

@@ -1,6 +1,7 @@
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 
 #include <QPainter>
+#include <QPushButton>
 
 #include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -11,6 +12,13 @@ QuietButtonStyle::QuietButtonStyle(BrandColor color)
     : BrandButtonStyle(ZPFont::system(13, QFont::Medium), QMargins(14, 7, 14, 7)), color_(color) {}
 
 void QuietButtonStyle::apply(QPushButton* button, BrandColor color) { (new QuietButtonStyle(color))->applyTo(button); }
+
+QPushButton* QuietButtonStyle::makeButton(const QString& title, BrandColor color) {
+  auto* button = new QPushButton(title);
+  apply(button, color);
+  button->setAutoDefault(false);
+  return button;
+}
 
 void QuietButtonStyle::drawBackground(QPainter& painter, const QRectF& rect, State state) const {
   // Only the fill fades while pressed; the outline keeps its strength.

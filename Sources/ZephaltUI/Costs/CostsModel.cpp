@@ -6,6 +6,7 @@
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/CostEstimator.h"
 #include "ZephaltCore/Ledger.h"
+#include "ZephaltCore/Units.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Store/LocalStore.h"
 
@@ -13,7 +14,6 @@ namespace zephalt {
 
 namespace {
 
-const Decimal bytesPerGB(std::int64_t{1} << 30);
 const Decimal microsecondsPerDay(std::int64_t{86'400'000'000});
 
 /// The archives that have at least one live object, newest first, keeping the store's order
@@ -41,7 +41,7 @@ Decimal storageBetween(const StoredObject& object, Date from, Date to, const Pri
 
 /// Thaw, request and thawed-copy charges of one restore whose objects hold `bytes`.
 Decimal restoreCharges(const PendingRestore& restore, std::int64_t bytes, const PriceTable& prices) {
-  const Decimal gigabytes = Decimal(bytes) / bytesPerGB;
+  const Decimal gigabytes = Units::gb(bytes);
   const Decimal requests(static_cast<std::int64_t>(restore.objectKeys.size()));
   Decimal charges;
   switch (restore.tier) {
@@ -121,7 +121,7 @@ Decimal CostsModel::thisMonth(const std::vector<StoredObject>& objects, const st
 
   const std::int64_t allowance = std::max<std::int64_t>(0, prices.cloudFrontFreeBytesPerMonth);
   const std::int64_t excess = std::max<std::int64_t>(0, downloadedBytes - allowance);
-  total += Decimal(excess) / bytesPerGB * prices.cloudFrontPerGB;
+  total += Units::gb(excess) * prices.cloudFrontPerGB;
   return total;
 }
 

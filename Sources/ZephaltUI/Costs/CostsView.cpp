@@ -8,6 +8,7 @@
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -19,8 +20,6 @@
 namespace zephalt {
 
 namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QWidget* stacked(std::initializer_list<QWidget*> parts, int spacing) {
   auto* result = new QWidget;
@@ -78,7 +77,7 @@ CostsView::CostsView(const CostsModel& model, QWidget* parent) : SectionPage(par
     table_ = buildTable(model);
     column()->addWidget(table_);
   }
-  column()->addWidget(new Help(text(model.note())));
+  column()->addWidget(new Help(qtText(model.note())));
 }
 
 QWidget* CostsView::buildFigures(const CostsModel& model) {
@@ -87,7 +86,7 @@ QWidget* CostsView::buildFigures(const CostsModel& model) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
   const auto addFigure = [row](const Decimal& value, const QString& label) {
-    auto* figure = new Figure(text(Format::money(value)), label);
+    auto* figure = new Figure(qtText(Format::money(value)), label);
     // Both figures share the width equally, whatever their texts ask for.
     figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(figure, 1, Qt::AlignTop);
@@ -102,7 +101,7 @@ QWidget* CostsView::buildFreeDownloadCard(const CostsModel& model) {
       model.freeDownloadTotalBytes() >= 1 && model.freeDownloadUsedBytes() >= model.freeDownloadTotalBytes();
   freeDownloadBar_ = new ProgressBar(reached ? zpWarning : zpPrimary);
   freeDownloadBar_->setValue(model.freeDownloadFraction());
-  const QString used = text(Format::allowanceBytes(model.freeDownloadUsedBytes())) +
+  const QString used = qtText(Format::allowanceBytes(model.freeDownloadUsedBytes())) +
                        " used of your free 1 TB. It starts over on the 1st of each month.";
   return card(stacked({new SectionTitle("Free downloads this month"), freeDownloadBar_, new Help(used)}, 8), zpSurface);
 }
@@ -115,12 +114,12 @@ QWidget* CostsView::buildNotesCard(const CostsModel& model) {
   if (model.amazonPhotoCount() >= 1) {
     layout->addWidget(new Note(
         "photo.on.rectangle",
-        text(Format::count(model.amazonPhotoCount(), "photo")) + " in Amazon Photos: $0 with Prime", zpAccent));
+        qtText(Format::count(model.amazonPhotoCount(), "photo")) + " in Amazon Photos: $0 with Prime", zpAccent));
   }
   if (model.earlyDeleteCharges() > Decimal()) {
     layout->addWidget(new Note(
         "calendar.badge.exclamationmark",
-        "Charged for deleting before 6 months: " + text(Format::money(model.earlyDeleteCharges())), zpWarning));
+        "Charged for deleting before 6 months: " + qtText(Format::money(model.earlyDeleteCharges())), zpWarning));
   }
   return card(notes, zpSurface);
 }
@@ -130,9 +129,9 @@ ListCard* CostsView::buildTable(const CostsModel& model) {
   table->addRow(
       tableLine(heading("Archive"), heading("A month"), heading("Minimum paid through"), heading("Still owed"), 8));
   for (const CostsModel::Row& row : model.rows()) {
-    const QString paidThrough = row.paidThrough ? text(Format::day(*row.paidThrough)) : QString();
-    const QString remaining = row.remaining > Decimal() ? text(Format::money(row.remaining)) : QString("Nothing");
-    table->addRow(tableLine(new TapeLabel(text(row.name), 13), amount(text(Format::money(row.monthly))),
+    const QString paidThrough = row.paidThrough ? qtText(Format::day(*row.paidThrough)) : QString();
+    const QString remaining = row.remaining > Decimal() ? qtText(Format::money(row.remaining)) : QString("Nothing");
+    table->addRow(tableLine(new TapeLabel(qtText(row.name), 13), amount(qtText(Format::money(row.monthly))),
                             amount(paidThrough), amount(remaining), 10));
   }
   return table;

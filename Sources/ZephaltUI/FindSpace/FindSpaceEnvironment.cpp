@@ -73,7 +73,7 @@ void moveToTrash(const fs::path& item) {
                              std::error_code(error, std::system_category()));
 }
 
-bool existsWithoutFollowing(const std::string& path) {
+bool hasEntryWithoutFollowing(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
 }
@@ -123,7 +123,7 @@ FindSpaceEnvironment FindSpaceEnvironment::system(fs::path home) {
     return zephalt::scanFolder(folder, stop);
   };
   environment.trash = moveToTrash;
-  environment.fileExists = existsWithoutFollowing;
+  environment.fileExists = hasEntryWithoutFollowing;
   return environment;
 }
 

@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/SymbolLabel.h"
 #include "ZephaltUI/Brand/TickBox.h"
@@ -33,8 +34,6 @@
 namespace zephalt {
 
 namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 /// Fills `picker` with `entries` (value, label) and selects `current`, adding it as one more entry
 /// when it is not among them. Emits nothing.
@@ -209,27 +208,27 @@ void FindSpaceView::showPhase() {
   scan_->setText(model_.result() ? "Scan again" : "Scan my Mac");
   spinner_->setVisible(scanning != nullptr);
   if (scanning)
-    progress_->setText(text(FindSpaceText::lookedAt(scanning->progress)));
+    progress_->setText(qtText(FindSpaceText::lookedAt(scanning->progress)));
   else if (const auto& result = model_.result())
-    progress_->setText(text(FindSpaceText::scanned(result->scannedAt, model_.currentDate(), calendar_)));
+    progress_->setText(qtText(FindSpaceText::scanned(result->scannedAt, model_.currentDate(), calendar_)));
   else
     progress_->setText("Not scanned yet");
   const auto* failed = std::get_if<FindSpaceModel::Failed>(&phase);
-  failure_->setText(failed ? text(failed->message) : QString());
+  failure_->setText(failed ? qtText(failed->message) : QString());
   failure_->setVisible(failed != nullptr);
 }
 
 void FindSpaceView::showPickers() {
   std::vector<std::pair<int, QString>> stale;
   for (const int months : FindSpaceModel::staleChoices)
-    stale.emplace_back(months, text(FindSpaceText::staleChoice(months)));
+    stale.emplace_back(months, qtText(FindSpaceText::staleChoice(months)));
   fillPicker(stalePicker_, stale, model_.staleAfterMonths(),
-             text(FindSpaceText::staleChoice(model_.staleAfterMonths())));
+             qtText(FindSpaceText::staleChoice(model_.staleAfterMonths())));
   std::vector<std::pair<qlonglong, QString>> minimum;
   for (const std::int64_t bytes : FindSpaceModel::minimumChoices)
-    minimum.emplace_back(bytes, text(FindSpaceText::minimumChoice(bytes)));
+    minimum.emplace_back(bytes, qtText(FindSpaceText::minimumChoice(bytes)));
   fillPicker(minimumPicker_, minimum, static_cast<qlonglong>(model_.minimumBytes()),
-             text(FindSpaceText::minimumChoice(model_.minimumBytes())));
+             qtText(FindSpaceText::minimumChoice(model_.minimumBytes())));
 }
 
 void FindSpaceView::showDrives() {
@@ -250,8 +249,8 @@ void FindSpaceView::showDrives() {
     static_cast<QHBoxLayout*>(layout)->addWidget(
         new BrandText("Also scan:", ZPFont::body(), zpTextSecondary, TextFlow::oneLine), 0, Qt::AlignVCenter);
     for (const std::string& drive : drives) {
-      auto* box = new TickBox(text(lastPathComponent(drive)), ZPFont::body());
-      box->setObjectName(text("drive:" + drive));
+      auto* box = new TickBox(qtText(lastPathComponent(drive)), ZPFont::body());
+      box->setObjectName(qtText("drive:" + drive));
       // Side by side, each on one line: a little room beyond the measured width keeps a name from
       // wrapping where glyphs come out wider (a high-density screen).
       box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -280,7 +279,7 @@ void FindSpaceView::showAccess() { accessCard_->setVisible(model_.askingForFullD
 
 void FindSpaceView::showNote() {
   const auto& note = page_->note();
-  note_->setText(note ? text(*note) : QString());
+  note_->setText(note ? qtText(*note) : QString());
   note_->setVisible(note.has_value());
 }
 

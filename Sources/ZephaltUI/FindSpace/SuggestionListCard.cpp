@@ -10,6 +10,7 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Divider.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -20,12 +21,6 @@
 #include "ZephaltUI/Format/Format.h"
 
 namespace zephalt {
-
-namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-}  // namespace
 
 SuggestionListCard::SuggestionListCard(FindSpaceModel& model, QString home, Calendar calendar,
                                        std::function<void(const SpaceSuggestion&)> confirmFree, QWidget* parent)
@@ -54,8 +49,8 @@ QString SuggestionListCard::iCloudLine() const { return iCloud_->isVisibleTo(thi
 
 void SuggestionListCard::rebuild() {
   const SuggestionList& list = model_.suggestions();
-  summary_->setText(text(FindSpaceText::listSummary(list, model_.staleAfterMonths())));
-  iCloud_->setText(text(FindSpaceText::iCloudLine(list.iCloudSkippedBytes)));
+  summary_->setText(qtText(FindSpaceText::listSummary(list, model_.staleAfterMonths())));
+  iCloud_->setText(qtText(FindSpaceText::iCloudLine(list.iCloudSkippedBytes)));
   iCloud_->setVisible(list.iCloudSkippedBytes > 0);
 
   auto* layout = list_->layout();
@@ -78,7 +73,7 @@ void SuggestionListCard::rebuild() {
 
 QWidget* SuggestionListCard::makeRow(const SpaceSuggestion& suggestion) {
   auto* row = new QWidget;
-  row->setObjectName(text("row:" + suggestion.path));
+  row->setObjectName(qtText("row:" + suggestion.path));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, rowPadding, 0, rowPadding);
   layout->setSpacing(rowSpacing);
@@ -88,23 +83,23 @@ QWidget* SuggestionListCard::makeRow(const SpaceSuggestion& suggestion) {
 
   auto* names = new QWidget;
   auto* namesLayout = stack(names, 2);
-  namesLayout->addWidget(new BrandText(text(lastPathComponent(suggestion.path)), ZPFont::system(13.5, QFont::DemiBold),
+  namesLayout->addWidget(new BrandText(qtText(lastPathComponent(suggestion.path)), ZPFont::system(13.5, QFont::DemiBold),
                                        zpText, TextFlow::oneLine));
-  namesLayout->addWidget(new MiddleElidedText(text(FindSpaceText::parentText(suggestion.path, home_.toStdString())),
+  namesLayout->addWidget(new MiddleElidedText(qtText(FindSpaceText::parentText(suggestion.path, home_.toStdString())),
                                               ZPFont::caption(), zpTextSecondary));
   if (suggestion.removableBytes < suggestion.bytes)
     namesLayout->addWidget(
-        new BrandText(text(FindSpaceText::keptPhotosLine(suggestion)), ZPFont::caption(), zpTextSecondary));
+        new BrandText(qtText(FindSpaceText::keptPhotosLine(suggestion)), ZPFont::caption(), zpTextSecondary));
   layout->addWidget(names, 1, Qt::AlignVCenter);
 
   auto* figures = new QWidget;
   figures->setMinimumWidth(figuresWidth);
   auto* figuresLayout = stack(figures, 2);
   const auto trailing = [&](QWidget* line) { figuresLayout->addWidget(line, 0, Qt::AlignRight); };
-  trailing(new BrandText(text(Format::bytes(suggestion.removableBytes)), ZPFont::figure(), zpText, TextFlow::figure));
-  trailing(new BrandText(text(FindSpaceText::age(suggestion.newestActivity, model_.currentDate(), calendar_)),
+  trailing(new BrandText(qtText(Format::bytes(suggestion.removableBytes)), ZPFont::figure(), zpText, TextFlow::figure));
+  trailing(new BrandText(qtText(FindSpaceText::age(suggestion.newestActivity, model_.currentDate(), calendar_)),
                          ZPFont::caption(), zpTextSecondary, TextFlow::oneLine));
-  trailing(new BrandText(text(FindSpaceText::monthlyCost(suggestion.monthlyCost)), ZPFont::caption(), zpTextSecondary,
+  trailing(new BrandText(qtText(FindSpaceText::monthlyCost(suggestion.monthlyCost)), ZPFont::caption(), zpTextSecondary,
                          TextFlow::oneLine));
   layout->addWidget(figures, 0, Qt::AlignVCenter);
 

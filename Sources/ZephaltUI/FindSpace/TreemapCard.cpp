@@ -12,6 +12,7 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/LinkButton.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -28,11 +29,9 @@ namespace zephalt {
 
 namespace {
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 /// Removes every item of `layout`; its widgets go later, as a change may come from inside one of
 /// their own handlers.
-void clear(QLayout* layout) {
+void removeAllItemsLater(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -113,7 +112,7 @@ void TreemapCard::refresh() {
 }
 
 void TreemapCard::rebuildBreadcrumb() {
-  clear(breadcrumbLayout_);
+  removeAllItemsLater(breadcrumbLayout_);
   auto* everything = new LinkButton("Everything", ZPFont::body(), zpPrimary);
   connect(everything, &LinkButton::clicked, this, [this] { page_.setZoom(std::nullopt); });
   breadcrumbLayout_->addWidget(everything, 0, Qt::AlignVCenter);
@@ -121,7 +120,7 @@ void TreemapCard::rebuildBreadcrumb() {
     for (const std::int64_t folder : breadcrumbPath(*scan, page_.zoom())) {
       breadcrumbLayout_->addWidget(new SymbolView("chevron.right", ZPFont::system(9), zpTextSecondary), 0,
                                    Qt::AlignVCenter);
-      auto* link = new LinkButton(text(scan->folders[static_cast<std::size_t>(folder)].name), ZPFont::body(), zpPrimary);
+      auto* link = new LinkButton(qtText(scan->folders[static_cast<std::size_t>(folder)].name), ZPFont::body(), zpPrimary);
       connect(link, &LinkButton::clicked, this, [this, folder] { page_.setZoom(folder); });
       breadcrumbLayout_->addWidget(link, 0, Qt::AlignVCenter);
     }
@@ -130,7 +129,7 @@ void TreemapCard::rebuildBreadcrumb() {
 }
 
 void TreemapCard::rebuildLegend() {
-  clear(legendLayout_);
+  removeAllItemsLater(legendLayout_);
   if (const auto& scan = model_.result()) {
     for (const LegendEntry& entry : legendEntries(*scan, page_.zoom())) {
       auto* button = new LegendButton(entry.kind, entry.bytes, page_.highlight() == entry.kind);
@@ -139,20 +138,20 @@ void TreemapCard::rebuildLegend() {
       legendLayout_->addWidget(button);
     }
   }
-  legendLayout_->addWidget(frostKeyWidget(text(frostKeyText(model_.staleAfterMonths()))));
+  legendLayout_->addWidget(frostKeyWidget(qtText(frostKeyText(model_.staleAfterMonths()))));
   legend_->updateGeometry();
 }
 
 void TreemapCard::rebuildNotes() {
-  clear(notesLayout_);
+  removeAllItemsLater(notesLayout_);
   const auto& scan = model_.result();
   const auto notes = scan ? lastOpenedNotes(*scan) : std::vector<std::string>{};
-  for (const auto& note : notes) notesLayout_->addWidget(new Help(text(note)));
+  for (const auto& note : notes) notesLayout_->addWidget(new Help(qtText(note)));
   notes_->setVisible(!notes.empty());
 }
 
 void TreemapCard::rebuildPanel() {
-  clear(panelHolder_);
+  removeAllItemsLater(panelHolder_);
   panel_ = nullptr;
   panelButton_ = nullptr;
   reveal_ = nullptr;
@@ -168,11 +167,11 @@ void TreemapCard::rebuildPanel() {
   auto* details = new QWidget;
   details->setObjectName("panelDetails");
   auto* detailsLayout = stack(details, 2);
-  detailsLayout->addWidget(new BrandText(text(folder.name), ZPFont::heading(), zpText));
-  detailsLayout->addWidget(new BrandText(text(folderDetailLine(*scan, *zoom, model_.currentDate(), calendar_)),
+  detailsLayout->addWidget(new BrandText(qtText(folder.name), ZPFont::heading(), zpText));
+  detailsLayout->addWidget(new BrandText(qtText(folderDetailLine(*scan, *zoom, model_.currentDate(), calendar_)),
                                          ZPFont::caption(), zpTextSecondary));
   if (const SpaceSuggestion* enclosing = enclosingSuggestion(*scan, model_.suggestions(), *zoom))
-    detailsLayout->addWidget(new Help(text(enclosingNote(*enclosing))));
+    detailsLayout->addWidget(new Help(qtText(enclosingNote(*enclosing))));
   if (folder.isICloudSynced) detailsLayout->addWidget(new Help("Kept in sync by iCloud"));
   layout->addWidget(details, 1, Qt::AlignVCenter);
 
@@ -209,7 +208,7 @@ std::vector<QAbstractButton*> TreemapCard::legendButtons() const {
   return buttons;
 }
 
-QString TreemapCard::frostKey() const { return text(frostKeyText(model_.staleAfterMonths())); }
+QString TreemapCard::frostKey() const { return qtText(frostKeyText(model_.staleAfterMonths())); }
 
 QStringList TreemapCard::notes() const {
   QStringList texts;
@@ -237,7 +236,7 @@ constexpr int insetX = 8;
 constexpr int insetY = 4;
 
 QString legendLabel(FileKind kind, std::int64_t bytes) {
-  return text(legendName(kind)) + ' ' + text(Format::bytes(bytes));
+  return qtText(legendName(kind)) + ' ' + qtText(Format::bytes(bytes));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "ZephaltUI/FindSpace/FindSpaceText.h"
 #include "ZephaltUI/Format/Format.h"
@@ -12,16 +11,6 @@ namespace {
 
 bool isFolderOf(const DiskScanResult& scan, std::int64_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < scan.folders.size();
-}
-
-const DiskFolder& folderAt(const DiskScanResult& scan, std::int64_t index) {
-  return scan.folders[static_cast<std::size_t>(index)];
-}
-
-std::int64_t addBytes(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::int64_t>::max();
-  return sum;
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ std::int64_t tileThreshold(double fraction, std::int64_t bytes) {
   return static_cast<std::int64_t>(product);
 }
 
-// Adds without overflowing: sizes come from a file that could in principle hold anything.
+}  // namespace
+
 std::int64_t addBytes(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::int64_t>::max();
@@ -125,8 +126,6 @@ std::int64_t addBytes(std::int64_t a, std::int64_t b) {
 const DiskFolder& folderAt(const DiskScanResult& scan, std::int64_t index) {
   return scan.folders[static_cast<std::size_t>(index)];
 }
-
-}  // namespace
 
 std::optional<TreemapRect> TreemapRect::insetBy(double dx, double dy) const {
   const TreemapRect r = normalised();

@@ -114,6 +114,13 @@ std::vector<TreemapRect> squarify(std::span<const double> values, const TreemapR
 /// earlier kind in `FileKind`'s declaration order; `other` for an empty map.
 FileKind dominantKind(const std::map<FileKind, std::int64_t>& kindBytes);
 
+/// `a + b`, or the largest int64 when that overflows: sizes come from a saved scan that could in
+/// principle hold anything. Pure.
+std::int64_t addBytes(std::int64_t a, std::int64_t b);
+
+/// Node `index` of `scan.folders`; `index` must be a valid index (the caller checks). Pure.
+const DiskFolder& folderAt(const DiskScanResult& scan, std::int64_t index);
+
 /// The tiles of folder `folder` of `scan`, laid out inside `rect` with `squarify`: one per child
 /// folder (in `children` order), then one per listed file (in `largestFiles` order), then one
 /// "Smaller items" tile for the folder's unlisted files plus every item smaller than

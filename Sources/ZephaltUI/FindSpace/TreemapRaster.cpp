@@ -90,14 +90,14 @@ double pixelCoverage(const RowSpans& spans, int x) {
 }
 
 // A pixel index for a coordinate already clamped into the image.
-int column(double x) { return static_cast<int>(x); }
+int pixelIndex(double x) { return static_cast<int>(x); }
 
 // One row wholly covered vertically between straight edges at `left` and `right`.
 void straightRow(std::uint32_t* pixels, double left, double right, double width, std::uint32_t color) {
-  const int from = column(std::clamp(std::floor(left), 0.0, width));
-  const int to = column(std::clamp(std::ceil(right), 0.0, width));
-  const int fullFrom = column(std::clamp(std::ceil(left), 0.0, width));
-  const int fullTo = column(std::clamp(std::floor(right), 0.0, width));
+  const int from = pixelIndex(std::clamp(std::floor(left), 0.0, width));
+  const int to = pixelIndex(std::clamp(std::ceil(right), 0.0, width));
+  const int fullFrom = pixelIndex(std::clamp(std::ceil(left), 0.0, width));
+  const int fullTo = pixelIndex(std::clamp(std::floor(right), 0.0, width));
   const auto edge = [&](int x) {
     const std::uint32_t source = scaled(color, std::min(right, x + 1.0) - std::max(left, double(x)));
     if (source) blend(pixels[x], source);
@@ -123,12 +123,12 @@ void TreemapRaster::fillRoundedRect(const QRectF& rect, qreal radius, const QCol
   const std::uint32_t premultiplied = qPremultiply(color.rgba());
   const double width = image_.width(), height = image_.height();
   const double corner = std::clamp(std::isfinite(radius) ? radius : 0.0, 0.0, std::min(r.width(), r.height()) / 2);
-  const int firstRow = column(std::clamp(std::floor(r.top()), 0.0, height));
-  const int endRow = column(std::clamp(std::ceil(r.bottom()), 0.0, height));
+  const int firstRow = pixelIndex(std::clamp(std::floor(r.top()), 0.0, height));
+  const int endRow = pixelIndex(std::clamp(std::ceil(r.bottom()), 0.0, height));
   // Rows wholly inside the shape vertically and clear of the corners all look alike: straight
   // edges, exact coverage, no sub-rows.
-  const int straightFrom = std::max(firstRow, column(std::clamp(std::ceil(r.top() + corner), 0.0, height)));
-  const int straightTo = std::min(endRow, column(std::clamp(std::floor(r.bottom() - corner), 0.0, height)));
+  const int straightFrom = std::max(firstRow, pixelIndex(std::clamp(std::ceil(r.top() + corner), 0.0, height)));
+  const int straightTo = std::min(endRow, pixelIndex(std::clamp(std::floor(r.bottom() - corner), 0.0, height)));
   const auto pixelsOf = [&](int y) { return reinterpret_cast<std::uint32_t*>(image_.scanLine(y)); };
   for (int y = firstRow; y < endRow; ++y) {
     if (y >= straightFrom && y < straightTo) {
@@ -139,10 +139,10 @@ void TreemapRaster::fillRoundedRect(const QRectF& rect, qreal radius, const QCol
     if (spans.coverage <= 0) continue;
     auto* pixels = pixelsOf(y);
     // Pixels wholly between the innermost edges of all sub-rows share one coverage.
-    const int fullFrom = column(std::clamp(std::ceil(spans.maxLeft), 0.0, width));
-    const int fullTo = column(std::clamp(std::floor(spans.minRight), 0.0, width));
-    const int partFrom = column(std::clamp(std::floor(spans.minLeft), 0.0, width));
-    const int partTo = column(std::clamp(std::ceil(spans.maxRight), 0.0, width));
+    const int fullFrom = pixelIndex(std::clamp(std::ceil(spans.maxLeft), 0.0, width));
+    const int fullTo = pixelIndex(std::clamp(std::floor(spans.minRight), 0.0, width));
+    const int partFrom = pixelIndex(std::clamp(std::floor(spans.minLeft), 0.0, width));
+    const int partTo = pixelIndex(std::clamp(std::ceil(spans.maxRight), 0.0, width));
     auto blendPartial = [&](int from, int to) {
       for (int x = from; x < to; ++x) {
         const std::uint32_t source = scaled(premultiplied, pixelCoverage(spans, x));

@@ -165,4 +165,6 @@ std::string money(const Decimal& amount) {
   return utf8(text);
 }
 
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 }  // namespace zephalt::Format

@@ -48,4 +48,7 @@ std::string day(Date date, const TimeZone& zone = TimeZone::local(), std::string
 /// never "-$0.00".
 std::string money(const Decimal& amount);
 
+/// `text` between straight double quotes, as messages quote an archive's name ("\"Photos 2019\"").
+std::string quoted(std::string_view text);
+
 }  // namespace zephalt::Format

@@ -16,9 +16,11 @@
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/SymbolLabel.h"
@@ -43,15 +45,6 @@ namespace {
 
 /// Where "Open Amazon Photos" leads: the Amazon Photos web page.
 const QUrl amazonPhotosURL(QStringLiteral("https://www.amazon.com/photos"));
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QHBoxLayout* row(QWidget* owner, int spacing) {
-  auto* layout = new QHBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 /// The views paint every row themselves (FileRow); the style's own selection fill is switched off.
 void prepareListView(QAbstractItemView& view, QAbstractItemDelegate* delegate) {
@@ -132,7 +125,7 @@ QWidget* ArchiveDetailView::buildHeader() {
   layout->addWidget(buildTitleRow());
 
   const ArchiveRecord& record = model_->record();
-  layout->addWidget(new BrandText(text("Stored " + Format::day(record.createdAt) + " from " + record.sourcePath),
+  layout->addWidget(new BrandText(qtText("Stored " + Format::day(record.createdAt) + " from " + record.sourcePath),
                                   ZPFont::caption(), zpTextSecondary, TextFlow::oneLineMiddle));
   if (model_->paidThroughText() || model_->commitmentText()) layout->addWidget(buildFiguresRow());
 
@@ -146,7 +139,7 @@ QWidget* ArchiveDetailView::buildHeader() {
 QWidget* ArchiveDetailView::buildTitleRow() {
   auto* title = new QWidget;
   auto* layout = row(title, 14);
-  layout->addWidget(new TapeLabel(text(model_->record().name), 17), 0, Qt::AlignVCenter);
+  layout->addWidget(new TapeLabel(qtText(model_->record().name), 17), 0, Qt::AlignVCenter);
   layout->addWidget(new ArchiveStatusBadge(model_->record()), 0, Qt::AlignVCenter);
   layout->addStretch(1);
   if (!model_->record().files.empty()) layout->addWidget(buildActions(), 0, Qt::AlignVCenter);
@@ -173,10 +166,10 @@ QWidget* ArchiveDetailView::buildFiguresRow() {
   auto* figures = new QWidget;
   auto* layout = row(figures, 18);
   if (const auto paidThrough = model_->paidThroughText())
-    layout->addWidget(new SymbolLabel("calendar", text(*paidThrough), ZPFont::body(), zpText, TextFlow::oneLine), 0,
+    layout->addWidget(new SymbolLabel("calendar", qtText(*paidThrough), ZPFont::body(), zpText, TextFlow::oneLine), 0,
                       Qt::AlignVCenter);
   if (const auto commitment = model_->commitmentText())
-    layout->addWidget(new BrandText(text(*commitment), ZPFont::body(), zpTextSecondary, TextFlow::oneLine), 0,
+    layout->addWidget(new BrandText(qtText(*commitment), ZPFont::body(), zpTextSecondary, TextFlow::oneLine), 0,
                       Qt::AlignVCenter);
   layout->addStretch(1);
   return figures;
@@ -253,7 +246,7 @@ QWidget* ArchiveDetailView::buildPhotosHeader() {
 bool ArchiveDetailView::isShowingMatches() const { return lists_->currentWidget() == matchesView_; }
 
 void ArchiveDetailView::showSearch() {
-  const QString search = text(model_->search());
+  const QString search = qtText(model_->search());
   if (searchField_->text() != search) {
     const QSignalBlocker blocker(searchField_);
     searchField_->setText(search);
@@ -325,9 +318,9 @@ void ArchiveDetailView::showActions() {
                                     : "Pick files or folders in the list first");
   const auto reason = model_->removalUnavailableReason();
   removeButton_->setEnabled(!reason);
-  removeButton_->setToolTip(reason ? text(*reason) : QString("Move files that are safely stored to the Trash"));
+  removeButton_->setToolTip(reason ? qtText(*reason) : QString("Move files that are safely stored to the Trash"));
   pickedHelp_->setText(
-      picked ? text(Format::count(static_cast<std::int64_t>(model_->selection().size()), "item") + " picked")
+      picked ? qtText(Format::count(static_cast<std::int64_t>(model_->selection().size()), "item") + " picked")
              : QString("Pick files or folders to get them back."));
 }
 
@@ -364,7 +357,7 @@ void ArchiveDetailView::confirmRemoval() {
 
 void ArchiveDetailView::closeRemoveSheet(std::optional<int> moved) {
   if (moved) {
-    resultBadge_->setText(text("Moved " + Format::count(*moved, "file") + " to the Trash"));
+    resultBadge_->setText(qtText("Moved " + Format::count(*moved, "file") + " to the Trash"));
     resultBadge_->show();
   }
   if (removeSheet_) removeSheet_->deleteLater();

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "ZephaltUI/Analyze/DropZone.h"
+#include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/ArchiveDetailView.h"
@@ -21,22 +23,13 @@ namespace zephalt {
 
 namespace {
 
-QVBoxLayout* stack(QWidget* owner, int spacing, int top = 0) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, top, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 /// Deletes every widget of `layout`.
-void clear(QLayout* layout) {
+void deleteAllItems(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     delete item->widget();
     delete item;
   }
 }
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
@@ -54,7 +47,8 @@ ArchiveListView::ArchiveListView(SectionPagesHost& app, QWidget* parent) : QWidg
   list_->column()->addWidget(bannerArea_);
 
   uploadSection_ = new QWidget;
-  auto* uploads = stack(uploadSection_, SectionPage::spacing, 4);
+  auto* uploads = stack(uploadSection_, SectionPage::spacing);
+  uploads->setContentsMargins(0, 4, 0, 0);
   uploads->addWidget(new SectionTitle("Uploading"));
   auto* rows = new QWidget;
   uploadRowsLayout_ = stack(rows, SectionPage::spacing);
@@ -62,7 +56,9 @@ ArchiveListView::ArchiveListView(SectionPagesHost& app, QWidget* parent) : QWidg
   list_->column()->addWidget(uploadSection_);
 
   storedSection_ = new QWidget;
-  stack(storedSection_, SectionPage::spacing, 4)->addWidget(new SectionTitle("Stored"));
+  auto* stored = stack(storedSection_, SectionPage::spacing);
+  stored->setContentsMargins(0, 4, 0, 0);
+  stored->addWidget(new SectionTitle("Stored"));
   list_->column()->addWidget(storedSection_);
 
   connect(&app_, &SectionPagesHost::archivesChanged, this, [this] {
@@ -171,17 +167,17 @@ void ArchiveListView::showDropZone() {
 }
 
 void ArchiveListView::showBanners() {
-  clear(bannerArea_->layout());
+  deleteAllItems(bannerArea_->layout());
   UploadQueue& queue = app_.queue();
   if (const auto& message = app_.dropMessage())
     bannerArea_->layout()->addWidget(
-        new Banner(text(*message), "exclamationmark.triangle", zpWarning, [this] { app_.dismissDropMessage(); }));
+        new Banner(qtText(*message), "exclamationmark.triangle", zpWarning, [this] { app_.dismissDropMessage(); }));
   if (const auto& warning = queue.warning())
     bannerArea_->layout()->addWidget(
-        new Banner(text(*warning), "exclamationmark.triangle", zpWarning, [&queue] { queue.dismissWarning(); }));
+        new Banner(qtText(*warning), "exclamationmark.triangle", zpWarning, [&queue] { queue.dismissWarning(); }));
   if (const auto& reminder = queue.reminder())
     bannerArea_->layout()->addWidget(
-        new Banner(text(*reminder), "photo.on.rectangle", zpPrimary, [&queue] { queue.dismissReminder(); }));
+        new Banner(qtText(*reminder), "photo.on.rectangle", zpPrimary, [&queue] { queue.dismissReminder(); }));
   bannerArea_->setVisible(bannerArea_->layout()->count() > 0);
 }
 

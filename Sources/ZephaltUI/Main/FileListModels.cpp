@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "ZephaltUI/Brand/QtText.h"
+
 namespace zephalt {
-
-namespace {
-
-QString qText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-}  // namespace
 
 // MARK: ArchiveTreeModel
 //
@@ -79,7 +75,7 @@ QVariant ArchiveTreeModel::data(const QModelIndex& index, int role) const {
     const AmazonPhotosFile& photo = record_.amazonPhotos[static_cast<std::size_t>(sectionRow - 1)];
     switch (role) {
       case Qt::DisplayRole:
-        return qText(photo.relativePath);
+        return qtText(photo.relativePath);
       case FileListRole::size:
         return qint64(photo.size);
       case FileListRole::kind:
@@ -93,9 +89,9 @@ QVariant ArchiveTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return qText(tree_.name(row));
+      return qtText(tree_.name(row));
     case FileListRole::path:
-      return qText(tree_.path(row));
+      return qtText(tree_.path(row));
     case FileListRole::size:
       return qint64(tree_.size(row));
     case FileListRole::kind:
@@ -169,7 +165,7 @@ QVariant FileMatchesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case FileListRole::path:
-      return qText(file.relativePath);
+      return qtText(file.relativePath);
     case FileListRole::size:
       return qint64(file.size);
     case FileListRole::kind:

@@ -7,6 +7,7 @@
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/PathOrder.h"
 #include "ZephaltCore/UUID.h"
+#include "ZephaltCore/Units.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Restore/FailureText.h"
 #include "ZephaltUI/Restore/RestoresModel.h"
@@ -16,8 +17,6 @@
 namespace zephalt {
 
 namespace {
-
-const Decimal bytesPerGB(std::int64_t{1} << 30);
 
 constexpr std::string_view requestFailure =
     "Zephalt couldn't ask for your files. Check your internet connection and try again. Nothing was charged.";
@@ -82,7 +81,7 @@ RestoreModel::RestoreModel(const ArchiveRecord& record, const std::set<std::stri
 int RestoreModel::restoreDays() const { return store_->settings().restoreDays; }
 
 Decimal RestoreModel::retrievalCost(RestoreTierUI tier) const {
-  const Decimal gigabytes = Decimal(thawBytes_) / bytesPerGB;
+  const Decimal gigabytes = Units::gb(thawBytes_);
   const Decimal requests(static_cast<std::int64_t>(objectKeys_.size()));
   switch (tier) {
     case RestoreTierUI::standard:
@@ -95,7 +94,7 @@ Decimal RestoreModel::retrievalCost(RestoreTierUI tier) const {
 }
 
 Decimal RestoreModel::temporaryCopyCost() const {
-  return Decimal(thawBytes_) / bytesPerGB * prices_.standardPerGBMonth * Decimal(restoreDays()) / Decimal(30);
+  return Units::gb(thawBytes_) * prices_.standardPerGBMonth * Decimal(restoreDays()) / Decimal(30);
 }
 
 Decimal RestoreModel::totalCost(RestoreTierUI tier) const { return retrievalCost(tier) + temporaryCopyCost(); }

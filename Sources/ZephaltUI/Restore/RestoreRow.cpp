@@ -9,6 +9,7 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -20,18 +21,16 @@ namespace zephalt {
 
 namespace {
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 /// "3 files, 1.2 MB".
 QString detailLine(const PendingRestore& restore) {
-  return text(Format::count(static_cast<std::int64_t>(restore.paths.size()), "file") + ", " +
-              Format::bytes(restore.downloadBytes));
+  return qtText(Format::count(static_cast<std::int64_t>(restore.paths.size()), "file") + ", " +
+                Format::bytes(restore.downloadBytes));
 }
 
 }  // namespace
 
 RestoreBadgeLook restoreBadgeLook(const PendingRestore& restore, const RestoresModel& restores) {
-  const QString status = text(restores.statusText(restore));
+  const QString status = qtText(restores.statusText(restore));
   if (restore.downloadedAt) return {status, "checkmark.circle.fill", zpSuccess};
   if (restores.isExpired(restore)) return {status, "clock.badge.exclamationmark", zpWarning};
   if (restore.ready) return {status, "arrow.down.circle.fill", zpSuccess};
@@ -92,12 +91,12 @@ QWidget* RestoreRow::buildActions() {
 void RestoreRow::refresh() {
   const PendingRestore* restore = restores_.find(id_);
   if (restore == nullptr) return;
-  name_->setText(text(restore->archiveName));
+  name_->setText(qtText(restore->archiveName));
   detail_->setText(detailLine(*restore));
   const RestoreBadgeLook look = restoreBadgeLook(*restore, restores_);
   badge_->setStatus(look.text, look.symbol, look.color);
   action_ = restoreAction(*restore, restores_);
-  if (action_ == RestoreAction::download) downloadButton_->setText(text(restores_.downloadButtonTitle(*restore)));
+  if (action_ == RestoreAction::download) downloadButton_->setText(qtText(restores_.downloadButtonTitle(*restore)));
   spinner_->setVisible(action_ == RestoreAction::spinner);
   downloadButton_->setVisible(action_ == RestoreAction::download);
   removeButton_->setVisible(action_ == RestoreAction::removeFromList);
@@ -108,7 +107,8 @@ QString RestoreRow::detailText() const { return detail_->text(); }
 void RestoreRow::chooseFolder() {
   const PendingRestore* restore = restores_.find(id_);
   if (restore == nullptr || dialog_) return;
-  auto* dialog = new QFileDialog(this, "Pick where your files from \"" + text(restore->archiveName) + "\" should go.");
+  auto* dialog =
+      new QFileDialog(this, "Pick where your files from \"" + qtText(restore->archiveName) + "\" should go.");
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setFileMode(QFileDialog::Directory);

@@ -10,8 +10,10 @@
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -24,35 +26,26 @@
 namespace zephalt {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 const QUrl amazonPhotosPage(QStringLiteral("https://www.amazon.com/photos"));
 
 QString summaryText(const RestoreModel& model) {
-  return qs(Format::count(std::int64_t(model.selectedFiles().size()), "file") + ", " +
+  return qtText(Format::count(std::int64_t(model.selectedFiles().size()), "file") + ", " +
             Format::bytes(model.downloadBytes()) + ". To get them, Amazon thaws " +
             Format::count(std::int64_t(model.objectKeys().size()), "stored piece") + " (" +
             Format::bytes(model.thawBytes()) + ").");
 }
 
 QString thawedCopyText(const RestoreModel& model) {
-  return qs("Prices include keeping the thawed copy ready for " + Format::count(model.restoreDays(), "day") + " (" +
+  return qtText("Prices include keeping the thawed copy ready for " + Format::count(model.restoreDays(), "day") + " (" +
             Format::money(model.temporaryCopyCost()) + "). You can change how long in Settings.");
 }
 
 QString tierTitle(const RestoreModel& model, RestoreTierUI tier) {
-  return qs(RestoreModel::speedText(tier) + ": " + Format::money(model.totalCost(tier)));
+  return qtText(RestoreModel::speedText(tier) + ": " + Format::money(model.totalCost(tier)));
 }
 
 QString requestTitle(const RestoreModel& model) {
-  return qs("Get them back for " + Format::money(model.totalCost(model.tier())));
-}
-
-QVBoxLayout* columnIn(QWidget* widget, int spacing) {
-  auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return column;
+  return qtText("Get them back for " + Format::money(model.totalCost(model.tier())));
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ QWidget* RestoreSheet::buildHeader() {
   row->setSpacing(10);
   row->addWidget(new BrandText(QStringLiteral("Get files back from"), ZPFont::heading(), zpText, TextFlow::oneLine), 0,
                  Qt::AlignVCenter);
-  row->addWidget(new TapeLabel(qs(model_->archiveName()), 13), 0, Qt::AlignVCenter);
+  row->addWidget(new TapeLabel(qtText(model_->archiveName()), 13), 0, Qt::AlignVCenter);
   row->addStretch();
   return header;
 }
@@ -123,18 +116,18 @@ QWidget* RestoreSheet::buildBody() {
 
 QWidget* RestoreSheet::buildQuote() {
   auto* quote = new QWidget;
-  auto* column = columnIn(quote, spacing);
+  auto* column = stack(quote, spacing);
   column->addWidget(new Help(summaryText(*model_)));
 
   auto* cards = new QWidget;
-  auto* cardColumn = columnIn(cards, cardSpacing);
+  auto* cardColumn = stack(cards, cardSpacing);
   for (const RestoreTierUI tier : allRestoreTiersUI) cardColumn->addWidget(buildTierCard(tier));
   column->addWidget(cards);
 
   column->addWidget(new Help(thawedCopyText(*model_)));
   const bool over = model_->overFreeAllowance();
   column->addWidget(new Note(over ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("arrow.down.circle"),
-                             qs(model_->downloadNote()), over ? zpWarning : zpSuccess));
+                             qtText(model_->downloadNote()), over ? zpWarning : zpSuccess));
   return quote;
 }
 
@@ -164,7 +157,7 @@ QWidget* RestoreSheet::buildPhotosRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  layout->addWidget(new Help(qs(Format::count(photos, "photo is", "photos are") + " in Amazon Photos.")), 0,
+  layout->addWidget(new Help(qtText(Format::count(photos, "photo is", "photos are") + " in Amazon Photos.")), 0,
                     Qt::AlignVCenter);
   auto* open = new LinkButton(QStringLiteral("Open Amazon Photos"), ZPFont::body(), zpPrimary);
   connect(open, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(amazonPhotosPage); });
@@ -229,7 +222,7 @@ void RestoreSheet::showRequestState() {
 
 void RestoreSheet::showError() {
   const auto& error = model_->error();
-  errorNote_->setText(error ? qs(*error) : QString());
+  errorNote_->setText(error ? qtText(*error) : QString());
   errorNote_->setVisible(error.has_value());
   fitHeight();
 }

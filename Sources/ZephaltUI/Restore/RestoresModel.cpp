@@ -27,8 +27,6 @@ std::optional<std::optional<Date>> readiness(const std::vector<std::string>& key
   return earliest;
 }
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 RestoresModel::RestoresModel(std::shared_ptr<LocalStore> store, std::shared_ptr<StorageService> service,
@@ -142,7 +140,7 @@ void RestoresModel::applyStatus(const std::string& id, const std::vector<std::st
   if (!restore->notified) {
     restore->notified = true;
     notifier_->notify("Ready to download",
-                      "Your files from " + inQuotes(restore->archiveName) + " are ready to download.");
+                      "Your files from " + Format::quoted(restore->archiveName) + " are ready to download.");
   }
   save();
   emit pendingChanged();
@@ -221,7 +219,7 @@ void RestoresModel::download(const std::string& id, const std::filesystem::path&
 void RestoresModel::finishDownload(const std::string& id, std::int64_t bytes, const std::string& archiveName,
                                    const std::exception_ptr& failure) {
   if (failure) {
-    setError(failureText(failure, "The download from " + inQuotes(archiveName) +
+    setError(failureText(failure, "The download from " + Format::quoted(archiveName) +
                                       " stopped. Check your internet connection and try again."));
   } else {
     DownloadLog log = store_->downloadLog();

@@ -10,6 +10,8 @@
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -18,27 +20,6 @@
 #include "ZephaltUI/Wizard/ErrorNote.h"
 
 namespace zephalt {
-
-namespace {
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-QVBoxLayout* column(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QPushButton* quietButton(const QString& title, BrandColor color) {
-  auto* button = new QPushButton(title);
-  QuietButtonStyle::apply(button, color);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
-
-}  // namespace
 
 DeleteSheet::DeleteSheet(std::unique_ptr<DeleteArchiveModel> model, std::function<void()> onClose, QWidget* parent)
     : QDialog(parent), model_(std::move(model)), onClose_(std::move(onClose)) {
@@ -66,26 +47,26 @@ QWidget* DeleteSheet::makeHeading() {
   row->setSpacing(headingSpacing);
   row->addWidget(new BrandText(tr("Delete from storage"), ZPFont::heading(), zpText, TextFlow::oneLine), 0,
                  Qt::AlignVCenter);
-  row->addWidget(new TapeLabel(text(model_->record().name), 13), 1, Qt::AlignVCenter | Qt::AlignLeft);
+  row->addWidget(new TapeLabel(qtText(model_->record().name), 13), 1, Qt::AlignVCenter | Qt::AlignLeft);
   return heading;
 }
 
 QWidget* DeleteSheet::makeConfirming() {
   confirming_ = new QWidget;
-  auto* layout = column(confirming_, spacing);
+  auto* layout = stack(confirming_, spacing);
   layout->addWidget(new Help(tr("The stored copy is deleted for good. Files still on this Mac stay where they are.")));
   // Read once: the missing-file count asks the file system about every file of the archive.
   for (const auto& warning : model_->warnings()) {
-    layout->addWidget(new Note("exclamationmark.triangle", text(warning), zpDanger));
+    layout->addWidget(new Note("exclamationmark.triangle", qtText(warning), zpDanger));
   }
   const bool charged = model_->earlyDeleteCharge() > Decimal(0);
-  layout->addWidget(new Note("dollarsign.circle", text(model_->chargeText()), charged ? zpWarning : zpSuccess));
+  layout->addWidget(new Note("dollarsign.circle", qtText(model_->chargeText()), charged ? zpWarning : zpSuccess));
   layout->addWidget(
-      new BrandText(tr("Type \"%1\" to confirm").arg(text(model_->record().name)), ZPFont::body(), zpText));
+      new BrandText(tr("Type \"%1\" to confirm").arg(qtText(model_->record().name)), ZPFont::body(), zpText));
   nameField_ = new TextField;
   nameField_->setObjectName("nameField");
-  nameField_->setPlaceholderText(text(model_->record().name));
-  nameField_->setText(text(model_->typedName()));
+  nameField_->setPlaceholderText(qtText(model_->record().name));
+  nameField_->setText(qtText(model_->typedName()));
   connect(nameField_, &QLineEdit::textEdited, this,
           [this](const QString& typed) { model_->setTypedName(typed.toStdString()); });
   layout->addWidget(nameField_);
@@ -106,9 +87,9 @@ QWidget* DeleteSheet::makeButtons() {
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
   row->addStretch();
-  cancel_ = quietButton(tr("Cancel"), zpPrimary);
-  delete_ = quietButton(tr("Sign in and delete"), zpDanger);
-  done_ = quietButton(tr("Done"), zpPrimary);
+  cancel_ = QuietButtonStyle::makeButton(tr("Cancel"), zpPrimary);
+  delete_ = QuietButtonStyle::makeButton(tr("Sign in and delete"), zpDanger);
+  done_ = QuietButtonStyle::makeButton(tr("Done"), zpPrimary);
   for (QPushButton* button : {cancel_, delete_, done_}) row->addWidget(button);
   connect(cancel_, &QPushButton::clicked, this, [this] { onClose_(); });
   connect(done_, &QPushButton::clicked, this, [this] { onClose_(); });
@@ -118,12 +99,12 @@ QWidget* DeleteSheet::makeButtons() {
 
 void DeleteSheet::showState() {
   const bool deleted = model_->deleted();
-  const QString typed = text(model_->typedName());
+  const QString typed = qtText(model_->typedName());
   if (nameField_->text() != typed) nameField_->setText(typed);
   confirming_->setVisible(!deleted);
   deletedNote_->setVisible(deleted);
   const auto& error = model_->error();
-  error_->setText(error ? text(*error) : QString());
+  error_->setText(error ? qtText(*error) : QString());
   error_->setVisible(error.has_value() && !deleted);
   cancel_->setVisible(!deleted);
   delete_->setVisible(!deleted);

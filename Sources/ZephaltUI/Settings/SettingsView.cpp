@@ -12,6 +12,8 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
@@ -35,30 +37,6 @@ namespace zephalt {
 
 namespace {
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-/// A vertical stack aligned to the leading edge, its items `spacing` apart.
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-/// A horizontal row, vertically centred, its items `spacing` apart (-1: the style's default).
-QHBoxLayout* row(QWidget* owner, int spacing = -1) {
-  auto* layout = new QHBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  if (spacing >= 0) layout->setSpacing(spacing);
-  return layout;
-}
-
-QPushButton* quietButton(const QString& title, BrandColor color) {
-  auto* button = new QPushButton(title);
-  QuietButtonStyle::apply(button, color);
-  return button;
-}
-
 /// A horizontal line of 1 in zpBorder over the full width.
 class Divider : public QWidget {
  public:
@@ -72,7 +50,7 @@ class Divider : public QWidget {
 };
 
 /// "Keep thawed files ready for 3 days".
-QString daysLabelText(int days) { return "Keep thawed files ready for " + text(Format::count(days, "day")); }
+QString daysLabelText(int days) { return "Keep thawed files ready for " + qtText(Format::count(days, "day")); }
 
 }  // namespace
 
@@ -207,7 +185,7 @@ QWidget* SettingsView::makeAlertCard() {
   connect(budgetField_, &QLineEdit::textEdited, this,
           [this](const QString& typed) { model_.setBudgetText(typed.toStdString()); });
   fieldLayout->addWidget(budgetField_, 0, Qt::AlignVCenter);
-  changeAlert_ = quietButton("Change alert", zpPrimary);
+  changeAlert_ = QuietButtonStyle::makeButton("Change alert", zpPrimary);
   connect(changeAlert_, &QPushButton::clicked, this, [this] { model_.saveBudget(); });
   fieldLayout->addWidget(changeAlert_, 0, Qt::AlignVCenter);
   savedBadge_ = new StatusBadge("Changed", "checkmark.circle.fill", zpSuccess);
@@ -246,7 +224,7 @@ QWidget* SettingsView::makeAdvancedCard() {
 
   auto* signInRow = new QWidget;
   auto* signInLayout = row(signInRow, 10);
-  signInAgain_ = quietButton("Sign in again", zpPrimary);
+  signInAgain_ = QuietButtonStyle::makeButton("Sign in again", zpPrimary);
   connect(signInAgain_, &QPushButton::clicked, this, [this] { model_.signInAgain(); });
   signInLayout->addWidget(signInAgain_, 0, Qt::AlignVCenter);
   signInMessage_ = new Help(QString());
@@ -268,14 +246,14 @@ QWidget* SettingsView::makeAdvancedCard() {
 QWidget* SettingsView::makeArchiveRow(const ArchiveRecord& record) {
   auto* line = new QWidget;
   auto* layout = row(line);
-  layout->addWidget(new TapeLabel(text(record.name), 13), 0, Qt::AlignVCenter);
+  layout->addWidget(new TapeLabel(qtText(record.name), 13), 0, Qt::AlignVCenter);
   layout->addWidget(
-      new BrandText(text(Format::day(record.createdAt)), ZPFont::caption(), zpTextSecondary, TextFlow::oneLine), 0,
+      new BrandText(qtText(Format::day(record.createdAt)), ZPFont::caption(), zpTextSecondary, TextFlow::oneLine), 0,
       Qt::AlignVCenter);
   layout->addStretch();
-  auto* remove = quietButton("Delete\u2026", zpDanger);
-  remove->setObjectName(text("delete:" + record.id));
-  remove->setAccessibleName(text("Delete \"" + record.name + "\" from storage"));
+  auto* remove = QuietButtonStyle::makeButton("Delete\u2026", zpDanger);
+  remove->setObjectName(qtText("delete:" + record.id));
+  remove->setAccessibleName(qtText("Delete \"" + record.name + "\" from storage"));
   connect(remove, &QPushButton::clicked, this, [this, record] { openDeleteSheet(record); });
   layout->addWidget(remove, 0, Qt::AlignVCenter);
   return line;
@@ -289,16 +267,16 @@ void SettingsView::showPathway() {
     pathwaySwitch_->setChecked(model_.pathwayOn());
   }
   const auto& message = model_.pathwayMessage();
-  pathwayNote_->setText(message ? text(*message) : QString());
+  pathwayNote_->setText(message ? qtText(*message) : QString());
   pathwayNote_->setVisible(message.has_value());
 }
 
 void SettingsView::showBudget() {
-  const QString typed = text(model_.budgetText());
+  const QString typed = qtText(model_.budgetText());
   if (budgetField_->text() != typed) budgetField_->setText(typed);
   savedBadge_->setVisible(model_.budgetSaved());
   const auto& error = model_.budgetError();
-  budgetError_->setText(error ? text(*error) : QString());
+  budgetError_->setText(error ? qtText(*error) : QString());
   budgetError_->setVisible(error.has_value());
 }
 
@@ -309,7 +287,7 @@ void SettingsView::showWorking() {
 
 void SettingsView::showSignIn() {
   const auto& message = model_.signInMessage();
-  signInMessage_->setText(message ? text(*message) : QString());
+  signInMessage_->setText(message ? qtText(*message) : QString());
   signInMessage_->setVisible(message.has_value());
 }
 
@@ -317,9 +295,9 @@ void SettingsView::showStoredValues() {
   const AppSettings settings = model_.settings();
   daysStepper_->setValue(settings.restoreDays);
   daysLabel_->setText(daysLabelText(settings.restoreDays));
-  daysHelp_->setText(text(model_.restoreDaysCostNote()) + " Fewer days costs less.");
-  bucket_->setText(settings.bucket ? text(*settings.bucket) : QString("Not set up yet"));
-  region_->setText(text(settings.region));
+  daysHelp_->setText(qtText(model_.restoreDaysCostNote()) + " Fewer days costs less.");
+  bucket_->setText(settings.bucket ? qtText(*settings.bucket) : QString("Not set up yet"));
+  region_->setText(qtText(settings.region));
 }
 
 void SettingsView::rebuildArchiveRows() {

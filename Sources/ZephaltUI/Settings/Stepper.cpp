@@ -13,8 +13,8 @@ namespace zephalt {
 
 namespace {
 
-constexpr qreal cornerRadius = 4;
-constexpr qreal disabledOpacity = 0.3;
+constexpr qreal stepperCornerRadius = 4;
+constexpr qreal stepperDisabledOpacity = 0.3;
 constexpr qreal arrowHalfWidth = 3.5;
 constexpr qreal arrowHeight = 2.5;
 
@@ -63,12 +63,12 @@ void Stepper::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box(QPointF(0, (height() - controlHeight) / 2.0), QSizeF(controlWidth, controlHeight));
-  drawCardShape(painter, box, cornerRadius, zpSurface.current(), zpBorder.current(), 1);
+  drawCardShape(painter, box, stepperCornerRadius, zpSurface.current(), zpBorder.current(), 1);
   const QColor arrow = zpText.current();
   const qreal quarter = box.height() / 4;
-  painter.setOpacity(canStepUp() ? 1 : disabledOpacity);
+  painter.setOpacity(canStepUp() ? 1 : stepperDisabledOpacity);
   drawArrow(painter, QPointF(box.center().x(), box.top() + quarter + 0.5), true, arrow);
-  painter.setOpacity(canStepDown() ? 1 : disabledOpacity);
+  painter.setOpacity(canStepDown() ? 1 : stepperDisabledOpacity);
   drawArrow(painter, QPointF(box.center().x(), box.bottom() - quarter - 0.5), false, arrow);
 }
 

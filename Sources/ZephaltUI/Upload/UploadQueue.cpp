@@ -31,32 +31,6 @@ bool isDirectory(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-/// Set once the work of one worker has returned (or thrown), so the queue's destructor can wait
-/// for it. The worker helper's own threads are detached; this is the queue's join.
-class WorkDone {
- public:
-  void markDone() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    finished_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return done_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
-};
-
-/// Marks the work done however its scope is left.
-struct MarkDoneOnExit {
-  WorkDone& done;
-  ~MarkDoneOnExit() { done.markDone(); }
-};
-
 /// The text a failure leaves on its record, and whether it schedules a retry (rows 2 to 5 of the
 /// failure handling; a missing folder is decided before).
 struct FailureOutcome {
@@ -84,6 +58,34 @@ FailureOutcome classifyFailure(const std::exception_ptr& error, const std::strin
 /// The one upload in progress: its id (in `runningID_`), the stop that Pause and Remove request,
 /// and the completion of the worker it runs now.
 struct UploadQueue::Run {
+  // Nested rather than file-local: a member of the queue's class must not have a type of internal
+  // linkage.
+  /// Set once the work of one worker has returned (or thrown), so the queue's destructor can wait
+  /// for it. The worker helper's own threads are detached; this is the queue's join.
+  class WorkDone {
+   public:
+    void markDone() {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      finished_.notify_all();
+    }
+    void wait() {
+      std::unique_lock lock(mutex_);
+      finished_.wait(lock, [&] { return done_; });
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+  };
+
+  /// Marks the work done however its scope is left.
+  struct MarkDoneOnExit {
+    WorkDone& done;
+    ~MarkDoneOnExit() { done.markDone(); }
+  };
+
   std::stop_source stop;
   std::shared_ptr<WorkDone> worker;  ///< null until the run starts a worker
 };
@@ -255,12 +257,12 @@ void UploadQueue::kick() {
 
 template <typename Work, typename Done>
 void UploadQueue::startRunWorker(const char* name, Work work, Done done) {
-  auto worker = std::make_shared<WorkDone>();
+  auto worker = std::make_shared<Run::WorkDone>();
   run_->worker = worker;
   startWorker(
       this, name,
       [worker, runStop = run_->stop.get_token(), work = std::move(work)](std::stop_token ownStop) mutable {
-        const MarkDoneOnExit markDone{*worker};
+        const Run::MarkDoneOnExit markDone{*worker};
         std::stop_source either;
         const std::stop_callback onRunStop(runStop, [&] { either.request_stop(); });
         const std::stop_callback onOwnStop(ownStop, [&] { either.request_stop(); });

@@ -8,6 +8,7 @@
 
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -19,8 +20,6 @@ namespace zephalt {
 namespace {
 
 using State = QueuedUpload::State;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 struct StateLook {
   const char* symbol;
@@ -41,13 +40,6 @@ StateLook lookOf(State::Case state) {
       return {"exclamationmark.triangle", zpDanger};
   }
   return {"clock", zpTextSecondary};
-}
-
-QPushButton* quietButton(const QString& title, BrandColor color) {
-  auto* button = new QPushButton(title);
-  QuietButtonStyle::apply(button, color);
-  button->setAutoDefault(false);
-  return button;
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ QWidget* UploadRowView::buildTopLine() {
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(topLineSpacing);
-  name_ = new TapeLabel(qs(item_.name), nameSize);
+  name_ = new TapeLabel(qtText(item_.name), nameSize);
   files_ = new BrandText(QString(), ZPFont::caption(), zpTextSecondary, TextFlow::oneLine);
   row->addWidget(name_, 0, Qt::AlignVCenter);
   row->addWidget(files_, 0, Qt::AlignVCenter);
@@ -92,9 +84,9 @@ QWidget* UploadRowView::buildControls() {
   row->setSpacing(buttonSpacing);
   // All three live as long as the row and are only shown or hidden, so a click never deletes
   // the button it came from.
-  pause_ = quietButton(QStringLiteral("Pause"), zpPrimary);
-  remove_ = quietButton(QStringLiteral("Remove"), zpTextSecondary);
-  resume_ = quietButton(QStringLiteral("Resume"), zpPrimary);
+  pause_ = QuietButtonStyle::makeButton(QStringLiteral("Pause"), zpPrimary);
+  remove_ = QuietButtonStyle::makeButton(QStringLiteral("Remove"), zpTextSecondary);
+  resume_ = QuietButtonStyle::makeButton(QStringLiteral("Resume"), zpPrimary);
   connect(pause_, &QPushButton::clicked, this, &UploadRowView::pauseItem);
   connect(remove_, &QPushButton::clicked, this, &UploadRowView::removeItem);
   connect(resume_, &QPushButton::clicked, this, &UploadRowView::resumeItem);
@@ -109,7 +101,7 @@ QString UploadRowView::fileLine() const {
   for (const ScannedFile& file : item_.files) bytes += file.size;
   for (const ScannedFile& photo : item_.photosToCopy) bytes += photo.size;
   const auto count = std::int64_t(item_.files.size() + item_.photosToCopy.size());
-  return qs(Format::count(count, "file") + ", " + Format::bytes(bytes));
+  return qtText(Format::count(count, "file") + ", " + Format::bytes(bytes));
 }
 
 void UploadRowView::setItem(const QueuedUpload& item) {
@@ -124,7 +116,7 @@ void UploadRowView::followQueue() {
 }
 
 void UploadRowView::showItem() {
-  name_->setText(qs(item_.name));
+  name_->setText(qtText(item_.name));
   files_->setText(fileLine());
   showControls();
   showProgress();
@@ -158,7 +150,7 @@ void UploadRowView::showProgress() {
 
 void UploadRowView::showStatus() {
   const StateLook look = lookOf(item_.state.kind());
-  badge_->setStatus(qs(queue_->statusText(item_)), QString::fromLatin1(look.symbol), look.color);
+  badge_->setStatus(qtText(queue_->statusText(item_)), QString::fromLatin1(look.symbol), look.color);
 }
 
 QMessageBox* UploadRowView::removeAlert() const { return alert_.data(); }
@@ -171,7 +163,7 @@ void UploadRowView::removeItem() {
   if (alert_) return;
   const std::optional<std::string> warning = queue_->removalWarning(item_);
   if (!warning) return cancelSoon();
-  askToRemove(qs(*warning));
+  askToRemove(qtText(*warning));
 }
 
 void UploadRowView::askToRemove(const QString& warning) {

@@ -8,12 +8,6 @@
 
 namespace zephalt {
 
-namespace {
-
-std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-}  // namespace
-
 std::string uploadStatusText(const QueuedUpload& upload) {
   switch (upload.state.kind()) {
     case QueuedUpload::State::Case::waiting:
@@ -28,7 +22,7 @@ std::string uploadStatusText(const QueuedUpload& upload) {
     case QueuedUpload::State::Case::paused:
       return "Paused";
     case QueuedUpload::State::Case::driveDisconnected:
-      return "Upload paused: the drive with " + inQuotes(upload.name) +
+      return "Upload paused: the drive with " + Format::quoted(upload.name) +
              " was disconnected. It will continue when you plug it back in.";
     case QueuedUpload::State::Case::failed:
       return upload.state.message();
@@ -37,24 +31,24 @@ std::string uploadStatusText(const QueuedUpload& upload) {
 }
 
 std::string photoChangedText(std::string_view name) {
-  return "A photo in " + inQuotes(name) +
+  return "A photo in " + Format::quoted(name) +
          " changed after you dragged it in. Remove this upload and drag the folder in "
          "again.";
 }
 
 std::string connectionFailureText(std::string_view name) {
-  return "The upload of " + inQuotes(name) +
+  return "The upload of " + Format::quoted(name) +
          " stopped, maybe because the internet connection dropped. Zephalt will try again in a few minutes, or click "
          "Resume. Anything already uploaded is kept.";
 }
 
 std::string amazonPhotosReminder(std::int64_t photoCount, std::string_view name) {
-  return Format::count(photoCount, "photo") + " from " + inQuotes(name) +
+  return Format::count(photoCount, "photo") + " from " + Format::quoted(name) +
          " went to the Amazon Photos folder. Open Amazon Photos in a little while to check they arrived.";
 }
 
 std::string removalWarningText(std::string_view name, std::string_view amount) {
-  return "Part of " + inQuotes(name) + " is already stored. Those pieces stay in storage and cost about " +
+  return "Part of " + Format::quoted(name) + " is already stored. Those pieces stay in storage and cost about " +
          std::string(amount) + " over their first 6 months, even if you remove this upload now.";
 }
 

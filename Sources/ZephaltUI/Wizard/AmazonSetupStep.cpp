@@ -21,7 +21,7 @@
 namespace zephalt {
 namespace {
 
-QPushButton* quietButton() {
+QPushButton* fittedQuietButton() {
   auto* button = new QPushButton;
   QuietButtonStyle::apply(button, zpPrimary);
   // As wide as its title, also in a row that is wider.
@@ -29,7 +29,7 @@ QPushButton* quietButton() {
   return button;
 }
 
-QWidget* column(const std::vector<QWidget*>& parts, int spacing) {
+QWidget* columnOf(const std::vector<QWidget*>& parts, int spacing) {
   auto* block = new QWidget;
   auto* stack = new QVBoxLayout(block);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +69,7 @@ AmazonSetupStep::AmazonSetupStep(WizardModel& model, OpenURL openURL, QWidget* p
 QWidget* AmazonSetupStep::makeWarnings() {
   const QFont font = ZPFont::system(13);
   auto line = [&](const char* text) { return new BrandText(QString::fromUtf8(text), font, zpText); };
-  return column(
+  return columnOf(
       {
           new SymbolLabel(QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Know this before you choose Amazon Photos"),
@@ -95,7 +95,7 @@ QWidget* AmazonSetupStep::makeSteps() {
                              "phone app. The Mac app only uploads, so it won't show there. It can take a few minutes "
                              "to appear.")
                              .arg(QString::fromUtf8(amazonPhotosWebHost));
-  return column(
+  return columnOf(
       {
           new NumberedStep(1, QStringLiteral("Get Amazon Photos for Mac and sign in there."),
                            {makeAppButton(), new Help(QString::fromUtf8(WizardModel::rosettaNote))}),
@@ -109,13 +109,13 @@ QWidget* AmazonSetupStep::makeSteps() {
 }
 
 QWidget* AmazonSetupStep::makeAppButton() {
-  appButton_ = quietButton();
+  appButton_ = fittedQuietButton();
   connect(appButton_, &QPushButton::clicked, this, &AmazonSetupStep::appButtonPressed);
   return appButton_;
 }
 
 QWidget* AmazonSetupStep::makeFolderRow() {
-  folderButton_ = quietButton();
+  folderButton_ = fittedQuietButton();
   connect(folderButton_, &QPushButton::clicked, this, &AmazonSetupStep::folderButtonPressed);
   folderReady_ = new StatusBadge(QStringLiteral("Folder ready"), QStringLiteral("checkmark.circle.fill"), zpSuccess);
   auto* row = new QWidget;

@@ -18,7 +18,7 @@ QEasingCurve easeOut() {
   return curve;
 }
 
-QColor mix(const QColor& from, const QColor& to, qreal t) {
+QColor mixRounded(const QColor& from, const QColor& to, qreal t) {
   auto channel = [t](int a, int b) { return qRound(a + (b - a) * t); };
   return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
 }
@@ -99,7 +99,8 @@ void StepDots::paintEvent(QPaintEvent*) {
   qreal x = (width() - total) / 2;
   const qreal y = (height() - capsuleHeight) / 2;
   for (std::size_t i = 0; i < steps_.size(); ++i) {
-    const QColor color = mix(colorFor(steps_[i], previous_).current(), colorFor(steps_[i], current_).current(), t);
+    const QColor color =
+        mixRounded(colorFor(steps_[i], previous_).current(), colorFor(steps_[i], current_).current(), t);
     painter.fillPath(roundedRect(QRectF(x, y, widths[i], capsuleHeight), capsuleHeight / 2), color);
     x += widths[i] + spacing;
   }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace zephalt {
+
+/// `utf8` (a name, path or formatted text from the Qt-free modules, which keep text in UTF-8
+/// std::string) as a QString. Invalid sequences become U+FFFD. Any thread.
+inline QString qtText(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace zephalt
