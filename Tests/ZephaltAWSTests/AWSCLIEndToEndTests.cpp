@@ -68,14 +68,14 @@ class LoopbackFileServer {
   std::string url_;
 };
 
-constexpr const char* kExport =
+constexpr const char* kEndToEndExport =
     R"({"Version":1,"AccessKeyId":"ASIAENDTOEND","SecretAccessKey":"end/to/end","SessionToken":"session",)"
     R"("Expiration":"2026-12-14T16:00:00.123Z"})";
 
 class AWSCLIEndToEnd : public ::testing::Test {
  protected:
   AWSCLIEndToEnd() : server_(served_.path()) {
-    test::writeZip(served_ / "awscli.zip", {{"aws/dist/aws", test::fakeAWSProgram(kExport), 0755},
+    test::writeZip(served_ / "awscli.zip", {{"aws/dist/aws", test::fakeAWSProgram(kEndToEndExport), 0755},
                                             {"aws/dist/lib/helper.so", std::string(200000, 'x')},
                                             {"aws/install", "#!/bin/sh\nexit 1\n", 0755}});
     keys_.sign(keys_.trusted(), served_ / "awscli.zip", served_ / "awscli.zip.sig");

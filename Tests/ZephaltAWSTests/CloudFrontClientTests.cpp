@@ -12,7 +12,7 @@ using test::ControlPlaneTest;
 using test::thrownAWSError;
 using testing::MatchesRegex;
 
-constexpr const char* pem =
+constexpr const char* publicKeyPEMText =
     "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA\n-----END PUBLIC KEY-----\n";
 constexpr const char* ns = R"( xmlns="http://cloudfront.amazonaws.com/doc/2020-05-31/")";
 // A fresh random UUID in upper case, as caller references are.
@@ -66,7 +66,7 @@ class CloudFrontClientTest : public ControlPlaneTest {
 
 TEST_F(CloudFrontClientTest, CreatesKeysKeyGroupsAccessControlsAndADistribution) {
   const std::string keyName = R"(zephalt & "signing" <key> 'one')";
-  const std::string keyID = cloudFront_.createPublicKey(keyName, pem);
+  const std::string keyID = cloudFront_.createPublicKey(keyName, publicKeyPEMText);
   const std::string groupID = cloudFront_.createKeyGroup("zephalt-group", {keyID});
   const std::string oacID = cloudFront_.createOriginAccessControl("zephalt-oac");
   const CloudFrontDistribution created =
@@ -84,7 +84,7 @@ TEST_F(CloudFrontClientTest, CreatesKeysKeyGroupsAccessControlsAndADistribution)
   }
   const std::string keyReference = callerReference(requests[0]);
   EXPECT_THAT(keyReference, MatchesRegex(uuidPattern));
-  EXPECT_EQ(requests[0].body, CloudFrontDocuments::publicKeyConfig(keyReference, keyName, pem));
+  EXPECT_EQ(requests[0].body, CloudFrontDocuments::publicKeyConfig(keyReference, keyName, publicKeyPEMText));
   EXPECT_EQ(requests[1].body, CloudFrontDocuments::keyGroupConfig("zephalt-group", {keyID}));
   EXPECT_EQ(requests[2].body, CloudFrontDocuments::originAccessControlConfig("zephalt-oac"));
   const std::string distributionReference = callerReference(requests[3]);
@@ -112,9 +112,9 @@ TEST_F(CloudFrontClientTest, CreatesKeysKeyGroupsAccessControlsAndADistribution)
 }
 
 TEST_F(CloudFrontClientTest, KeyGroupRewritesCarryTheETagAndReturnTheDroppedKeys) {
-  const std::string k1 = cloudFront_.createPublicKey("k1", pem);
-  const std::string k2 = cloudFront_.createPublicKey("k2", pem);
-  const std::string k3 = cloudFront_.createPublicKey("k3", pem);
+  const std::string k1 = cloudFront_.createPublicKey("k1", publicKeyPEMText);
+  const std::string k2 = cloudFront_.createPublicKey("k2", publicKeyPEMText);
+  const std::string k3 = cloudFront_.createPublicKey("k3", publicKeyPEMText);
   const std::string group = cloudFront_.createKeyGroup("group", {k1, k2});
   const std::string groupETag = cloudFront().at("keyGroups").at(group).at("etag");
   peer_->clearRequests();
@@ -149,7 +149,7 @@ TEST_F(CloudFrontClientTest, KeyGroupRewritesCarryTheETagAndReturnTheDroppedKeys
 }
 
 TEST_F(CloudFrontClientTest, AStaleOrMissingETagIsSentAsItCameAndTheRefusalPassedOn) {
-  const std::string key = cloudFront_.createPublicKey("k", pem);
+  const std::string key = cloudFront_.createPublicKey("k", publicKeyPEMText);
   const std::string group = cloudFront_.createKeyGroup("group", {key});
   const std::string config = std::string("<KeyGroupConfig") + ns + "><Name>group</Name><Items><PublicKey>" + key +
                              "</PublicKey></Items></KeyGroupConfig>";
@@ -219,7 +219,7 @@ TEST_F(CloudFrontClientTest, ListingsTolerateMissingElements) {
 TEST_F(CloudFrontClientTest, ACreateReplyWithoutAnIdFailsWithMissingId) {
   const AWSError missing(200, "MissingId", "CloudFront returned no Id");
   const std::vector<std::function<void()>> creates = {
-      [&] { cloudFront_.createPublicKey("k", pem); },
+      [&] { cloudFront_.createPublicKey("k", publicKeyPEMText); },
       [&] { cloudFront_.createKeyGroup("g", {}); },
       [&] { cloudFront_.createOriginAccessControl("o"); },
       [&] { cloudFront_.createDistribution("b.s3", "O", "G"); },

@@ -16,21 +16,21 @@ using test::ScriptedMultipart;
 using test::TemporaryFolder;
 using test::writeTextFile;
 
-constexpr std::int64_t P = 8;
-const std::string key = "archives/a/bundles/bundle-0001.zip";
+constexpr std::int64_t testPartSize = 8;
+const std::string bundleKey = "archives/a/bundles/bundle-0001.zip";
 
 struct Fixture {
   TemporaryFolder folder;
   ScriptedMultipart s3;
   std::vector<UploadProgress> reports;
-  UploadRun run{s3, folder.path(), "archive-1", P, [this](const UploadProgress& p) { reports.push_back(p); }};
+  UploadRun run{s3, folder.path(), "archive-1", testPartSize, [this](const UploadProgress& p) { reports.push_back(p); }};
 };
 
 std::vector<std::uint8_t> bytes(std::size_t n) { return std::vector<std::uint8_t>(n, 0x5A); }
 
 TEST(UploadState, FileNamesShareOneStemPerKey) {
-  const auto resume = UploadRun::stateFile("/s", "a", key);
-  const auto done = UploadRun::doneFile("/s", "a", key);
+  const auto resume = UploadRun::stateFile("/s", "a", bundleKey);
+  const auto done = UploadRun::doneFile("/s", "a", bundleKey);
   // The first 24 hex digits of SHA-256 of the key, from Python's hashlib.
   EXPECT_EQ(resume, fs::path("/s/a/6e9ef10b06e74ecb608e0a22.json"));
   EXPECT_EQ(done, fs::path("/s/a/done-6e9ef10b06e74ecb608e0a22.json"));
@@ -40,8 +40,8 @@ TEST(UploadState, FileNamesShareOneStemPerKey) {
 TEST(UploadState, RefusesArchiveIdsThatAreNotOneFolder) {
   ScriptedMultipart s3;
   for (const char* id : {"", ".", "..", "a/b", "../x"})
-    EXPECT_THROW(UploadRun(s3, "/tmp/state", id, P, {}), std::invalid_argument) << id;
-  EXPECT_THROW(UploadRun(s3, "/tmp/state", std::string("a\0b", 3), P, {}), std::invalid_argument);
+    EXPECT_THROW(UploadRun(s3, "/tmp/state", id, testPartSize, {}), std::invalid_argument) << id;
+  EXPECT_THROW(UploadRun(s3, "/tmp/state", std::string("a\0b", 3), testPartSize, {}), std::invalid_argument);
 }
 
 TEST(UploadState, DigestFollowsPlanNotContent) {
@@ -67,26 +67,26 @@ TEST(UploadState, ResumesOnlyWhatStillFits) {
     bool partMissing;
     bool resumes;
   } cases[] = {
-      {"everything matches", "d1", P, false, false, true},
-      {"content changed", "d2", P, false, false, false},
-      {"part size changed", "d1", 2 * P, false, false, false},
-      {"upload gone", "d1", P, true, false, false},
-      {"a part is missing", "d1", P, false, true, false},
+      {"everything matches", "d1", testPartSize, false, false, true},
+      {"content changed", "d2", testPartSize, false, false, false},
+      {"part size changed", "d1", 2 * testPartSize, false, false, false},
+      {"upload gone", "d1", testPartSize, true, false, false},
+      {"a part is missing", "d1", testPartSize, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     {
-      auto sink = f.run.makeSink(key, "d1", P, 3 * P);
-      sink->write(bytes(2 * P + 1));  // two parts stored, the record on disk
+      auto sink = f.run.makeSink(bundleKey, "d1", testPartSize, 3 * testPartSize);
+      sink->write(bytes(2 * testPartSize + 1));  // two parts stored, the record on disk
     }
-    ASSERT_TRUE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", key)));
+    ASSERT_TRUE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey)));
     f.s3.uploadGone = c.uploadGone;
     if (c.partMissing) f.s3.parts.erase(2);
     f.s3.calls.clear();
 
-    auto sink = f.run.makeSink(key, c.digest, c.partSize, 3 * P);
-    EXPECT_EQ(sink->resumeOffset(), c.resumes ? 2 * P : 0);
+    auto sink = f.run.makeSink(bundleKey, c.digest, c.partSize, 3 * testPartSize);
+    EXPECT_EQ(sink->resumeOffset(), c.resumes ? 2 * testPartSize : 0);
     const bool aborted = std::find(f.s3.calls.begin(), f.s3.calls.end(), "abort upload-1") != f.s3.calls.end();
     EXPECT_EQ(aborted, !c.resumes);
   }
@@ -102,24 +102,24 @@ TEST(UploadState, AResumeRecordMustFitItsObject) {
     std::int64_t objectBytes;
     bool fits;
   } cases[] = {
-      {"two of three parts", {key, "u", P, {part(1, P), part(2, P)}}, 2 * P + 3, true},
-      {"every part, the last one short", {key, "u", P, {part(1, P), part(2, P), part(3, 3)}}, 2 * P + 3, true},
-      {"no part yet", {key, "u", P, {}}, 2 * P + 3, true},
-      {"an empty object's one part", {key, "u", P, {part(1, 0)}}, 0, true},
-      {"a part listed twice", {key, "u", P, {part(1, P), part(1, P)}}, 3 * P, false},
-      {"parts out of order", {key, "u", P, {part(2, P), part(1, P)}}, 3 * P, false},
-      {"a gap", {key, "u", P, {part(1, P), part(3, P)}}, 3 * P, false},
-      {"more parts than the object has", {key, "u", P, {part(1, P), part(2, P), part(3, 1)}}, 2 * P, false},
-      {"a short part before the last", {key, "u", P, {part(1, P - 1)}}, 3 * P, false},
-      {"a last part of the wrong size", {key, "u", P, {part(1, P), part(2, 2)}}, P + 3, false},
-      {"another key", {"other", "u", P, {part(1, P)}}, 3 * P, false},
-      {"no upload id", {key, "", P, {part(1, P)}}, 3 * P, false},
+      {"two of three parts", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(2, testPartSize)}}, 2 * testPartSize + 3, true},
+      {"every part, the last one short", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(2, testPartSize), part(3, 3)}}, 2 * testPartSize + 3, true},
+      {"no part yet", {bundleKey, "u", testPartSize, {}}, 2 * testPartSize + 3, true},
+      {"an empty object's one part", {bundleKey, "u", testPartSize, {part(1, 0)}}, 0, true},
+      {"a part listed twice", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(1, testPartSize)}}, 3 * testPartSize, false},
+      {"parts out of order", {bundleKey, "u", testPartSize, {part(2, testPartSize), part(1, testPartSize)}}, 3 * testPartSize, false},
+      {"a gap", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(3, testPartSize)}}, 3 * testPartSize, false},
+      {"more parts than the object has", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(2, testPartSize), part(3, 1)}}, 2 * testPartSize, false},
+      {"a short part before the last", {bundleKey, "u", testPartSize, {part(1, testPartSize - 1)}}, 3 * testPartSize, false},
+      {"a last part of the wrong size", {bundleKey, "u", testPartSize, {part(1, testPartSize), part(2, 2)}}, testPartSize + 3, false},
+      {"another key", {"other", "u", testPartSize, {part(1, testPartSize)}}, 3 * testPartSize, false},
+      {"no upload id", {bundleKey, "", testPartSize, {part(1, testPartSize)}}, 3 * testPartSize, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(resumeStateFits(c.state, key, P, c.objectBytes), c.fits) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(resumeStateFits(c.state, bundleKey, testPartSize, c.objectBytes), c.fits) << c.name;
 }
 
 TEST(UploadState, DamagedResumeFilesCountAsAbsent) {
-  const auto resumePath = [](const Fixture& f) { return UploadRun::stateFile(f.folder.path(), "archive-1", key); };
+  const auto resumePath = [](const Fixture& f) { return UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey); };
   const auto plant = [&](Fixture& f, const ResumeFile& file) {
     JsonWriter writer(JsonWriter::Style::compact);
     writeJson(writer, file, DateForm::secondsSince2001);
@@ -129,12 +129,12 @@ TEST(UploadState, DamagedResumeFilesCountAsAbsent) {
   {
     SCOPED_TRACE("a part listed twice");
     Fixture f;
-    f.s3.parts[1] = bytes(P);
-    plant(f, {"d", {key, "upload-1", P, {{1, "etag-upload-1-1", P}, {1, "etag-upload-1-1", P}}}, std::nullopt});
-    auto sink = f.run.makeSink(key, "d", P, 3 * P);
+    f.s3.parts[1] = bytes(testPartSize);
+    plant(f, {"d", {bundleKey, "upload-1", testPartSize, {{1, "etag-upload-1-1", testPartSize}, {1, "etag-upload-1-1", testPartSize}}}, std::nullopt});
+    auto sink = f.run.makeSink(bundleKey, "d", testPartSize, 3 * testPartSize);
     EXPECT_EQ(sink->resumeOffset(), 0);
     EXPECT_TRUE(f.s3.calls.empty());  // neither listed nor aborted: the record is not trusted at all
-    sink->write(bytes(3 * P));
+    sink->write(bytes(3 * testPartSize));
     sink->finish();
     EXPECT_EQ(f.s3.completed.size(), 3u);
     EXPECT_EQ(f.s3.completed[1].number, 2);
@@ -144,23 +144,23 @@ TEST(UploadState, DamagedResumeFilesCountAsAbsent) {
     Fixture f;
     fs::create_directories(resumePath(f).parent_path());
     ASSERT_EQ(::mkfifo(resumePath(f).c_str(), 0600), 0);
-    auto sink = f.run.makeSink(key, "d", P, 3 * P);  // would block in open if the pipe were opened
+    auto sink = f.run.makeSink(bundleKey, "d", testPartSize, 3 * testPartSize);  // would block in open if the pipe were opened
     EXPECT_EQ(sink->resumeOffset(), 0);
-    sink->write(bytes(P));
+    sink->write(bytes(testPartSize));
     EXPECT_TRUE(fs::is_regular_file(resumePath(f)));
   }
   {
     SCOPED_TRACE("a link to a fitting record elsewhere");
     Fixture f;
     TemporaryFolder elsewhere;
-    f.s3.parts[1] = bytes(P);
+    f.s3.parts[1] = bytes(testPartSize);
     JsonWriter writer(JsonWriter::Style::compact);
-    writeJson(writer, ResumeFile{"d", {key, "upload-1", P, {{1, "etag-upload-1-1", P}}}, std::nullopt},
+    writeJson(writer, ResumeFile{"d", {bundleKey, "upload-1", testPartSize, {{1, "etag-upload-1-1", testPartSize}}}, std::nullopt},
               DateForm::secondsSince2001);
     writeTextFile(elsewhere / "record.json", writer.text());
     fs::create_directories(resumePath(f).parent_path());
     fs::create_symlink(elsewhere / "record.json", resumePath(f));
-    EXPECT_EQ(f.run.makeSink(key, "d", P, 3 * P)->resumeOffset(), 0);
+    EXPECT_EQ(f.run.makeSink(bundleKey, "d", testPartSize, 3 * testPartSize)->resumeOffset(), 0);
   }
 }
 
@@ -168,21 +168,21 @@ TEST(UploadState, ABundleKeepsTheZoneOffsetItWasStartedWith) {
   using std::chrono::hours;
   Fixture f;
   {
-    auto started = f.run.makeBundleSink(key, "d", P, 3 * P, hours{2});
+    auto started = f.run.makeBundleSink(bundleKey, "d", testPartSize, 3 * testPartSize, hours{2});
     EXPECT_EQ(started.zoneOffset, hours{2});
-    started.sink->write(bytes(P));
+    started.sink->write(bytes(testPartSize));
   }
-  const auto continued = f.run.makeBundleSink(key, "d", P, 3 * P, hours{-5});
-  EXPECT_EQ(continued.sink->resumeOffset(), P);
+  const auto continued = f.run.makeBundleSink(bundleKey, "d", testPartSize, 3 * testPartSize, hours{-5});
+  EXPECT_EQ(continued.sink->resumeOffset(), testPartSize);
   EXPECT_EQ(continued.zoneOffset, hours{2});
-  const std::string saved = readFileContents(UploadRun::stateFile(f.folder.path(), "archive-1", key));
+  const std::string saved = readFileContents(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey));
   JsonReader reader(saved);
   EXPECT_EQ(readJson<ResumeFile>(reader, DateForm::secondsSince2001).zoneOffset, hours{2});
 
   // A record that does not say which zone its parts were written in cannot be continued.
-  { f.run.makeSink("plain", "d", P, 3 * P)->write(bytes(P)); }
+  { f.run.makeSink("plain", "d", testPartSize, 3 * testPartSize)->write(bytes(testPartSize)); }
   f.s3.calls.clear();
-  const auto fresh = f.run.makeBundleSink("plain", "d", P, 3 * P, hours{-5});
+  const auto fresh = f.run.makeBundleSink("plain", "d", testPartSize, 3 * testPartSize, hours{-5});
   EXPECT_EQ(fresh.sink->resumeOffset(), 0);
   EXPECT_EQ(fresh.zoneOffset, hours{-5});
   EXPECT_NE(std::find(f.s3.calls.begin(), f.s3.calls.end(), "abort upload-1"), f.s3.calls.end());
@@ -193,12 +193,12 @@ TEST(UploadState, DoneFilesMustFitThePlan) {
   const BundlePlan bundle{1, {{"a.txt", 3, when, false}, {"bb.txt", 5, when, false}, {"c.txt", 7, when, false}}, 15};
   // The zip of a.txt and c.txt (b was left out): local headers of 30 bytes plus the name before each.
   const auto entry = [&](const std::string& path, std::int64_t size, std::int64_t offset) {
-    return CatalogFile{path, size, when, StoredLocation::bundle(key, offset, size, 0)};
+    return CatalogFile{path, size, when, StoredLocation::bundle(bundleKey, offset, size, 0)};
   };
-  const DoneFile good{{key, 3 + 7 + 2 * 76 + 2 * (5 + 5) + 22, when, false, std::nullopt},
+  const DoneFile good{{bundleKey, 3 + 7 + 2 * 76 + 2 * (5 + 5) + 22, when, false, std::nullopt},
                       {entry("a.txt", 3, 35), entry("c.txt", 7, 35 + 3 + 35)},
                       {{"bb.txt", SkipReason::vanished}}};
-  EXPECT_TRUE(doneFileFits(good, bundle, key));
+  EXPECT_TRUE(doneFileFits(good, bundle, bundleKey));
 
   const auto changed = [&](auto change) {
     DoneFile done = good;
@@ -221,27 +221,27 @@ TEST(UploadState, DoneFilesMustFitThePlan) {
        changed([](DoneFile& d) { std::get<BundleLocation>(d.files[1].location.value).dataOffset += 1; })},
       {"another size", changed([](DoneFile& d) { d.files[0].size = 4; })},
       {"an object of another size", changed([](DoneFile& d) { d.object.bytes -= 1; })},
-      {"in another object", changed([](DoneFile& d) { d.files[0].location = StoredLocation::object(key); })},
+      {"in another object", changed([](DoneFile& d) { d.files[0].location = StoredLocation::object(bundleKey); })},
       {"another date", changed([](DoneFile& d) { d.files[0].modified += std::chrono::milliseconds{1}; })},
       {"no file at all", changed([](DoneFile& d) { d.files.clear(); })},
   };
-  for (const auto& c : bad) EXPECT_FALSE(doneFileFits(c.done, bundle, key)) << c.name;
+  for (const auto& c : bad) EXPECT_FALSE(doneFileFits(c.done, bundle, bundleKey)) << c.name;
 
   const ScannedFile single{"big.bin", 100, when, false};
   const DoneFile stored{
-      {key, 100, when, false, std::nullopt}, {{"big.bin", 100, when, StoredLocation::object(key)}}, {}};
-  EXPECT_TRUE(doneFileFits(stored, single, key));
-  EXPECT_FALSE(doneFileFits(stored, ScannedFile{"big.bin", 101, when, false}, key));
+      {bundleKey, 100, when, false, std::nullopt}, {{"big.bin", 100, when, StoredLocation::object(bundleKey)}}, {}};
+  EXPECT_TRUE(doneFileFits(stored, single, bundleKey));
+  EXPECT_FALSE(doneFileFits(stored, ScannedFile{"big.bin", 101, when, false}, bundleKey));
   EXPECT_FALSE(doneFileFits(stored, single, "other"));
-  EXPECT_FALSE(doneFileFits(DoneFile{stored.object, {}, {}}, single, key));
+  EXPECT_FALSE(doneFileFits(DoneFile{stored.object, {}, {}}, single, bundleKey));
 }
 
 TEST(UploadState, QuotedAndUnquotedETagsMatch) {
   Fixture f;
-  UploadResumeState state{key, "upload-1", P, {{1, "\"etag-upload-1-1\"", P}}};
-  f.s3.parts[1] = bytes(P);
+  UploadResumeState state{bundleKey, "upload-1", testPartSize, {{1, "\"etag-upload-1-1\"", testPartSize}}};
+  f.s3.parts[1] = bytes(testPartSize);
   EXPECT_TRUE(f.run.stillInS3(state));
-  state.parts[0].size = P - 1;
+  state.parts[0].size = testPartSize - 1;
   EXPECT_FALSE(f.run.stillInS3(state));
   f.s3.uploadGone = true;
   EXPECT_FALSE(f.run.stillInS3(state));
@@ -249,14 +249,14 @@ TEST(UploadState, QuotedAndUnquotedETagsMatch) {
 
 TEST(UploadState, ResumedProgressCountsStoredParts) {
   Fixture f;
-  { f.run.makeSink(key, "d", P, 4 * P)->write(bytes(3 * P)); }
+  { f.run.makeSink(bundleKey, "d", testPartSize, 4 * testPartSize)->write(bytes(3 * testPartSize)); }
   f.reports.clear();
   f.run.bytesDone = 100;
   f.run.bytesTotal = 1000;
-  auto sink = f.run.makeSink(key, "d", P, 4 * P);
-  sink->write(bytes(4 * P));
+  auto sink = f.run.makeSink(bundleKey, "d", testPartSize, 4 * testPartSize);
+  sink->write(bytes(4 * testPartSize));
   ASSERT_FALSE(f.reports.empty());
-  EXPECT_EQ(f.reports.front(), (UploadProgress{100 + 4 * P, 1000, key}));
+  EXPECT_EQ(f.reports.front(), (UploadProgress{100 + 4 * testPartSize, 1000, bundleKey}));
 }
 
 TEST(UploadState, SaveCallbackStopsAfterRecordingWhenCancelled) {
@@ -264,10 +264,10 @@ TEST(UploadState, SaveCallbackStopsAfterRecordingWhenCancelled) {
   ScriptedMultipart s3;
   std::stop_source stop;
   UploadRun run(
-      s3, folder.path(), "a", P, [&](const UploadProgress&) { stop.request_stop(); }, stop.get_token());
-  auto sink = run.makeSink(key, "d", P, 2 * P);
-  EXPECT_THROW(sink->write(bytes(2 * P)), OperationCancelled);
-  const std::string saved = readFileContents(UploadRun::stateFile(folder.path(), "a", key));
+      s3, folder.path(), "a", testPartSize, [&](const UploadProgress&) { stop.request_stop(); }, stop.get_token());
+  auto sink = run.makeSink(bundleKey, "d", testPartSize, 2 * testPartSize);
+  EXPECT_THROW(sink->write(bytes(2 * testPartSize)), OperationCancelled);
+  const std::string saved = readFileContents(UploadRun::stateFile(folder.path(), "a", bundleKey));
   JsonReader reader(saved);
   EXPECT_EQ(readJson<ResumeFile>(reader, DateForm::secondsSince2001).state.parts.size(), 1u);
 }
@@ -275,33 +275,33 @@ TEST(UploadState, SaveCallbackStopsAfterRecordingWhenCancelled) {
 TEST(UploadState, DoneFilesRoundTripAndFinishedCleansUp) {
   Fixture f;
   const Date when = Calendar::utc().date({2024, 1, 2, 3, 4, 5, 6000});
-  const DoneFile done{{key, 42, when, false, std::nullopt},
-                      {{"a.txt", 42, when, StoredLocation::bundle(key, 38, 42, 0xCBF43926)}},
+  const DoneFile done{{bundleKey, 42, when, false, std::nullopt},
+                      {{"a.txt", 42, when, StoredLocation::bundle(bundleKey, 38, 42, 0xCBF43926)}},
                       {{"gone.txt", SkipReason::vanished}}};
   f.run.saveDone(done);
-  EXPECT_EQ(f.run.readDone(key), done);
+  EXPECT_EQ(f.run.readDone(bundleKey), done);
   ASSERT_EQ(::mkfifo(UploadRun::doneFile(f.folder.path(), "archive-1", "pipe").c_str(), 0600), 0);
   EXPECT_FALSE(f.run.readDone("pipe"));
   EXPECT_FALSE(f.run.readDone("other"));
   writeTextFile(UploadRun::doneFile(f.folder.path(), "archive-1", "broken"), "{\"object\":");
   EXPECT_FALSE(f.run.readDone("broken"));
 
-  writeTextFile(UploadRun::stateFile(f.folder.path(), "archive-1", key), "{}");
+  writeTextFile(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey), "{}");
   f.run.bytesTotal = 50;
-  const auto object = f.run.finished(key, 42);
-  EXPECT_EQ(object.key, key);
+  const auto object = f.run.finished(bundleKey, 42);
+  EXPECT_EQ(object.key, bundleKey);
   EXPECT_EQ(object.bytes, 42);
   EXPECT_EQ(f.run.bytesDone, 42);
-  EXPECT_EQ(f.reports.back(), (UploadProgress{42, 50, key}));
-  EXPECT_FALSE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", key)));
+  EXPECT_EQ(f.reports.back(), (UploadProgress{42, 50, bundleKey}));
+  EXPECT_FALSE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey)));
 }
 
 TEST(UploadState, DiscardNeverFails) {
   Fixture f;
-  writeTextFile(UploadRun::stateFile(f.folder.path(), "archive-1", key), "not json");
-  f.run.discardResume(key);
+  writeTextFile(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey), "not json");
+  f.run.discardResume(bundleKey);
   f.run.discardResume("never-started");
-  EXPECT_FALSE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", key)));
+  EXPECT_FALSE(fs::exists(UploadRun::stateFile(f.folder.path(), "archive-1", bundleKey)));
 }
 
 }  // namespace

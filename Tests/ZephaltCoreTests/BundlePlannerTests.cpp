@@ -3,12 +3,13 @@
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/RecordJsonDocument.h"
+#include "ZephaltCore/Units.h"
 #include "ZephaltCore/ZipLayout.h"
 
 namespace zephalt {
 namespace {
 
-constexpr std::int64_t GiB = 1'073'741'824;
+using Units::GiB;
 
 ScannedFile file(std::string path, std::int64_t size) { return {std::move(path), size, Date{}, false}; }
 

@@ -28,7 +28,7 @@ void setModified(const fs::path& path, std::int64_t seconds, long nanoseconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-std::vector<std::string> pathsOf(const std::vector<ScannedFile>& files) {
+std::vector<std::string> scannedPathsOf(const std::vector<ScannedFile>& files) {
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.relativePath);
   return paths;
@@ -59,7 +59,7 @@ TEST(FolderScanner, ListsTheTreeWithoutFollowingLinks) {
 
   const auto result = scanFolder(root);
   EXPECT_EQ(result.root, fs::canonical(root));
-  EXPECT_EQ(pathsOf(result.files),
+  EXPECT_EQ(scannedPathsOf(result.files),
             (std::vector<std::string>{".hidden", "B.jpg", "Days/.ds_store", "Lib.photoslibrary/originals/x.heic",
                                       "Viewer.app/Contents/Info.plist", "a.jpg", "a/b.jpg",
                                       "\xC3\xA9"
@@ -91,7 +91,7 @@ TEST(FolderScanner, NamesThatAreNotUTF8AreSkippedAsUnreadable) {
   writeTextFile(folder / "dir\xC3/inside.txt", "x");
   writeTextFile(folder / "good.txt", "x");
   const auto result = scanFolder(folder.path());
-  EXPECT_EQ(pathsOf(result.files), std::vector<std::string>{"good.txt"});
+  EXPECT_EQ(scannedPathsOf(result.files), std::vector<std::string>{"good.txt"});
   EXPECT_EQ(result.skipped, (std::vector<SkippedFile>{{"bad\xEF\xBF\xBD.txt", SkipReason::unreadable},
                                                       {"dir\xEF\xBF\xBD", SkipReason::unreadable}}));
 }
@@ -102,7 +102,7 @@ TEST(FolderScanner, AFolderGivenThroughALinkIsScannedAtItsTarget) {
   fs::create_directory_symlink("real", folder / "alias");
   const auto result = scanFolder(folder / "alias/./Trip/");
   EXPECT_EQ(result.root, fs::canonical(folder / "real/Trip"));
-  EXPECT_EQ(pathsOf(result.files), std::vector<std::string>{"x.jpg"});
+  EXPECT_EQ(scannedPathsOf(result.files), std::vector<std::string>{"x.jpg"});
   EXPECT_TRUE(result.skipped.empty());
 }
 
@@ -158,7 +158,7 @@ TEST(FolderScanner, UnreadableFilesAndFoldersAreSkippedEntries) {
   const auto document = nlohmann::json::parse(scanAsNobody(root));
   const auto files = fromJsonDocument<std::vector<ScannedFile>>(document["files"], DateForm::secondsSince2001);
   const auto skipped = fromJsonDocument<std::vector<SkippedFile>>(document["skipped"], DateForm::secondsSince2001);
-  EXPECT_EQ(pathsOf(files), std::vector<std::string>{"open.txt"});
+  EXPECT_EQ(scannedPathsOf(files), std::vector<std::string>{"open.txt"});
   EXPECT_EQ(skipped,
             (std::vector<SkippedFile>{{"Locked", SkipReason::unreadable}, {"secret.txt", SkipReason::unreadable}}));
 }
@@ -214,7 +214,7 @@ TEST(FolderScanner, ItemsBeyondThePathLimitAreListedAsUnreadable) {
   writeTextFile(root / "short/ok.txt", "ok");
 
   const auto result = scanFolder(root);
-  ASSERT_EQ(pathsOf(result.files), (std::vector<std::string>{folderPath + std::string(fitting, 'f'), "short/ok.txt"}));
+  ASSERT_EQ(scannedPathsOf(result.files), (std::vector<std::string>{folderPath + std::string(fitting, 'f'), "short/ok.txt"}));
   EXPECT_EQ(root.native().size() + 1 + result.files[0].relativePath.size(), static_cast<std::size_t>(PATH_MAX - 1));
   EXPECT_EQ(result.skipped,
             (std::vector<SkippedFile>{{folderPath + std::string(fitting + 1, 'g'), SkipReason::unreadable},

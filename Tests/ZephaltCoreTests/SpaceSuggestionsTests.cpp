@@ -14,7 +14,7 @@ using test::utc;
 const Date now = utc(2024, 6, 15, 12);
 const Date stale = utc(2022, 1, 1);   // older than 12 months
 const Date recent = utc(2024, 6, 1);  // newer than 6 months
-constexpr std::int64_t GiB = Units::GiB;
+using Units::GiB;
 
 // Builds a scan tree by hand; every folder is added below an existing one.
 struct Tree {

@@ -27,7 +27,7 @@ using std::chrono::milliseconds;
 using test::utc;
 
 /// The demo start of these tests; its milliseconds must survive every file form.
-const Date now = utc(2026, 7, 14, 9, 30, 5) + milliseconds{250};
+const Date seedNow = utc(2026, 7, 14, 9, 30, 5) + milliseconds{250};
 
 ArchivePlan standardPlan(std::vector<ScannedFile> files) {
   return planArchive(std::move(files), PlanMode::smartBundling, standardSmallFileCutoff, standardMaxBundleBytes,
@@ -56,23 +56,24 @@ std::string objectKeyOf(const ArchiveRecord& record, const std::string& path) {
 }
 
 TEST(DemoSeries, NumbersNamesAndSizesEveryFile) {
-  const auto movies = Demo::seriesFiles({"2015/Videos", "mov", 40, 380'000'000}, now + std::chrono::microseconds{7});
+  const auto movies =
+      Demo::seriesFiles({"2015/Videos", "mov", 40, 380'000'000}, seedNow + std::chrono::microseconds{7});
   ASSERT_EQ(movies.size(), 40u);
-  EXPECT_EQ(movies[0], (ScannedFile{"2015/Videos/File_0001.mov", 380'001'000, now, false}));
-  EXPECT_EQ(movies[6], (ScannedFile{"2015/Videos/File_0007.mov", 380'000'000, now, false}));  // 7 mod 7 = 0
-  EXPECT_EQ(movies[39], (ScannedFile{"2015/Videos/File_0040.mov", 380'005'000, now, false}));
+  EXPECT_EQ(movies[0], (ScannedFile{"2015/Videos/File_0001.mov", 380'001'000, seedNow, false}));
+  EXPECT_EQ(movies[6], (ScannedFile{"2015/Videos/File_0007.mov", 380'000'000, seedNow, false}));  // 7 mod 7 = 0
+  EXPECT_EQ(movies[39], (ScannedFile{"2015/Videos/File_0040.mov", 380'005'000, seedNow, false}));
 
   // "IMG" exactly for JPG in any case; more than 9,999 files take more digits.
-  EXPECT_EQ(Demo::seriesFiles({"a", "jpg", 1, 0}, now)[0].relativePath, "a/IMG_0001.jpg");
-  EXPECT_EQ(Demo::seriesFiles({"a", "JpG", 1, 0}, now)[0].relativePath, "a/IMG_0001.JpG");
-  EXPECT_EQ(Demo::seriesFiles({"a", "jpeg", 1, 0}, now)[0].relativePath, "a/File_0001.jpeg");
-  EXPECT_EQ(Demo::seriesFiles({"a", "tif", 10'000, 0}, now).back().relativePath, "a/File_10000.tif");
-  EXPECT_TRUE(Demo::seriesFiles({"a", "tif", 0, 0}, now).empty());
+  EXPECT_EQ(Demo::seriesFiles({"a", "jpg", 1, 0}, seedNow)[0].relativePath, "a/IMG_0001.jpg");
+  EXPECT_EQ(Demo::seriesFiles({"a", "JpG", 1, 0}, seedNow)[0].relativePath, "a/IMG_0001.JpG");
+  EXPECT_EQ(Demo::seriesFiles({"a", "jpeg", 1, 0}, seedNow)[0].relativePath, "a/File_0001.jpeg");
+  EXPECT_EQ(Demo::seriesFiles({"a", "tif", 10'000, 0}, seedNow).back().relativePath, "a/File_10000.tif");
+  EXPECT_TRUE(Demo::seriesFiles({"a", "tif", 0, 0}, seedNow).empty());
 
-  const auto both = Demo::seriesFiles({{"x", "ai", 2, 5}, {"y", "jpg", 1, 9}}, now);
-  EXPECT_EQ(both, (std::vector<ScannedFile>{{"x/File_0001.ai", 1'005, now, false},
-                                            {"x/File_0002.ai", 2'005, now, false},
-                                            {"y/IMG_0001.jpg", 1'009, now, false}}));
+  const auto both = Demo::seriesFiles({{"x", "ai", 2, 5}, {"y", "jpg", 1, 9}}, seedNow);
+  EXPECT_EQ(both, (std::vector<ScannedFile>{{"x/File_0001.ai", 1'005, seedNow, false},
+                                            {"x/File_0002.ai", 2'005, seedNow, false},
+                                            {"y/IMG_0001.jpg", 1'009, seedNow, false}}));
 }
 
 /// One demo start in a sandbox, with the store read back through a fresh `LocalStore`.
@@ -80,7 +81,7 @@ class DemoSeedData : public ::testing::Test {
  protected:
   void SetUp() override {
     location_ = Demo::locate();
-    start_ = Demo::start({"zephalt", "--demo"}, location_, now);
+    start_ = Demo::start({"zephalt", "--demo"}, location_, seedNow);
   }
   LocalStore reread() const { return LocalStore(location_.folder / "support"); }
 
@@ -111,7 +112,7 @@ TEST_F(DemoSeedData, ArchivesArePlannedAndRecordedLikeRealUploads) {
     int daysAgo;
     std::vector<ScannedFile> stored, photos;
   };
-  const Date filesDate = now - days{400};
+  const Date filesDate = seedNow - days{400};
   auto clients = Demo::seriesFiles(
       {{"Birchwood Bakery", "psd", 30, 22'000'000}, {"Harbor Lane Florist", "ai", 18, 35'000'000}}, filesDate);
   clients.push_back({"Harbor Lane Florist/Final video.mov", 3'221'225'472, filesDate, false});
@@ -132,7 +133,7 @@ TEST_F(DemoSeedData, ArchivesArePlannedAndRecordedLikeRealUploads) {
 
   for (const auto& row : table) {
     SCOPED_TRACE(row.id);
-    const Date created = now - days{row.daysAgo};
+    const Date created = seedNow - days{row.daysAgo};
     UploadJob job;
     job.scan.root = "/Users/friend/Pictures/" + row.name;
     job.scan.files = row.stored;
@@ -174,7 +175,7 @@ TEST_F(DemoSeedData, QueueHoldsTheInterruptedUploadAndTheOneWaitingForItsDrive) 
   const auto queue = reread().uploadQueue();
   ASSERT_EQ(queue.size(), 2u);
 
-  const auto slidesFiles = Demo::seriesFiles({"Box 1", "tif", 400, 9'000'000}, now);
+  const auto slidesFiles = Demo::seriesFiles({"Box 1", "tif", 400, 9'000'000}, seedNow);
   QueuedUpload slides{.archiveID = "demo-slides",
                       .name = "Grandpa's Slides",
                       .rootPath = (location_.folder / "Grandpa's Slides").string(),
@@ -182,20 +183,20 @@ TEST_F(DemoSeedData, QueueHoldsTheInterruptedUploadAndTheOneWaitingForItsDrive) 
                       .files = slidesFiles,
                       .plan = standardPlan(slidesFiles),
                       .copiedPhotos = std::vector<AmazonPhotosFile>{},
-                      .createdAt = now,
+                      .createdAt = seedNow,
                       .state = QueuedUpload::State::uploading(),
                       .progress = 0.42};
   EXPECT_EQ(queue[0], slides);
-  EXPECT_EQ(queue[0].files[0], (ScannedFile{"Box 1/File_0001.tif", 9'001'000, now, false}));
+  EXPECT_EQ(queue[0].files[0], (ScannedFile{"Box 1/File_0001.tif", 9'001'000, seedNow, false}));
 
-  const auto driveFiles = Demo::seriesFiles({"Projects", "mov", 50, 60'000'000}, now);
+  const auto driveFiles = Demo::seriesFiles({"Projects", "mov", 50, 60'000'000}, seedNow);
   QueuedUpload drive{.archiveID = "demo-drive",
                      .name = "Studio Drive",
                      .rootPath = "/Volumes/Studio Drive/Archive",
                      .sourceKind = SourceKind::externalDrive,
                      .files = driveFiles,
                      .plan = standardPlan(driveFiles),
-                     .createdAt = now,
+                     .createdAt = seedNow,
                      .state = QueuedUpload::State::driveDisconnected(),
                      .progress = 0.18};
   EXPECT_EQ(queue[1], drive);
@@ -217,11 +218,11 @@ TEST_F(DemoSeedData, RestoresPointAtTheObjectsTheCatalogsGiveTheirFiles) {
                              .objectKeys = {"archives/demo-clients/bundles/bundle-0001.zip"},
                              .tier = RestoreTierUI::economy,
                              .days = 3,
-                             .requestedAt = now - days{3},
+                             .requestedAt = seedNow - days{3},
                              .downloadBytes = 44'000'000,
                              .ready = true,
                              .notified = true,
-                             .availableUntil = now + days{2}};
+                             .availableUntil = seedNow + days{2}};
   const PendingRestore thawing{.id = "demo-r2",
                                .archiveID = "demo-wedding",
                                .archiveName = "Wedding Videos",
@@ -229,7 +230,7 @@ TEST_F(DemoSeedData, RestoresPointAtTheObjectsTheCatalogsGiveTheirFiles) {
                                .objectKeys = {"archives/demo-wedding/bundles/bundle-0003.zip"},
                                .tier = RestoreTierUI::economy,
                                .days = 3,
-                               .requestedAt = now - days{1},
+                               .requestedAt = seedNow - days{1},
                                .downloadBytes = 900'000'000};
   EXPECT_EQ(restores[0], ready);
   EXPECT_EQ(restores[1], thawing);
@@ -246,13 +247,13 @@ TEST_F(DemoSeedData, RestoresPointAtTheObjectsTheCatalogsGiveTheirFiles) {
 }
 
 TEST_F(DemoSeedData, DownloadLogUsesEightyFourGiBThisMonth) {
-  EXPECT_EQ(reread().downloadLog(), (DownloadLog{{{now, 90'194'313'216}}}));
+  EXPECT_EQ(reread().downloadLog(), (DownloadLog{{{seedNow, 90'194'313'216}}}));
   EXPECT_EQ(90'194'313'216, 84LL << 30);
 }
 
 TEST_F(DemoSeedData, ServicesAreTheFakes) {
   EXPECT_EQ(start_.location.folder, location_.folder);
-  EXPECT_EQ(start_.now, now);
+  EXPECT_EQ(start_.now, seedNow);
   EXPECT_EQ(start_.store->directory(), location_.folder / "support");
   EXPECT_EQ(start_.service->uploadDelay(), std::chrono::seconds{600});
   EXPECT_EQ(start_.service->uploadedArchiveIDs(), std::vector<std::string>{});
@@ -289,7 +290,7 @@ TEST(DemoStart, WizardOptionLeavesSetupIncomplete) {
   test::DemoSandbox sandbox;
   const auto location = Demo::locate();
   for (const auto* option : {"--demo-wizard", "--demo-wizard=", "--demo-wizard=signIn", "--demo-wizard=nonsense"}) {
-    const auto start = Demo::start({"zephalt", "--demo", option}, location, now);
+    const auto start = Demo::start({"zephalt", "--demo", option}, location, seedNow);
     EXPECT_FALSE(LocalStore(location.folder / "support").settings().setupComplete) << option;
     EXPECT_EQ(start.requests.wizardPage, std::string(option) == "--demo-wizard=signIn" ? "signIn" : "welcome");
   }
@@ -298,7 +299,7 @@ TEST(DemoStart, WizardOptionLeavesSetupIncomplete) {
 TEST(DemoStart, SecondStartAfterEditsReseedsFromScratch) {
   test::DemoSandbox sandbox;
   const auto location = Demo::locate();
-  const auto first = Demo::start({"zephalt", "--demo", "--demo-analyze"}, location, now);
+  const auto first = Demo::start({"zephalt", "--demo", "--demo-analyze"}, location, seedNow);
   ASSERT_TRUE(first.sampleFolder);
   ASSERT_TRUE(fs::exists(*first.sampleFolder));
 
@@ -308,7 +309,7 @@ TEST(DemoStart, SecondStartAfterEditsReseedsFromScratch) {
   settings.findSpaceDrives = {"/Volumes/Other"};
   first.store->setSettings(settings);
   auto family = recordNamed(first.store->archives(), "demo-family");
-  for (auto& object : family.objects) object.deletedAt = now + days{1};
+  for (auto& object : family.objects) object.deletedAt = seedNow + days{1};
   first.store->save(family);
   auto extra = family;
   extra.id = "2026-07-15-extra";
@@ -319,7 +320,7 @@ TEST(DemoStart, SecondStartAfterEditsReseedsFromScratch) {
   test::writeTextFile(location.folder / "Grandpa's Slides/scan.tif", "x");
   test::writeTextFile(location.folder / "notes.txt", "x");
 
-  const Date later = now + days{30};
+  const Date later = seedNow + days{30};
   const auto second = Demo::start({"zephalt", "--demo"}, location, later);
   EXPECT_EQ(namesOf(location.folder), (std::vector<std::string>{"Grandpa's Slides", "support"}));
   EXPECT_TRUE(fs::is_empty(location.folder / "Grandpa's Slides"));

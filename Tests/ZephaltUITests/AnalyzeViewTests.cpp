@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using PhaseCase = AnalyzeModel::Phase::Case;
 
-const Date fileDate = test::utc(2025, 6, 1, 8);
+const Date sheetFileDate = test::utc(2025, 6, 1, 8);
 const QString scanningText = "Looking through the folder. Nothing leaves your Mac yet.";
 const QString nothingNewText = "Nothing new to store. Everything in this folder is already archived.";
 const QString bundleText =
@@ -39,7 +39,7 @@ const QString bundleText =
 
 /// A home with the folder "Taxes", a store, an Amazon Photos folder and probes the test sets; a
 /// sheet over a model of the folder, recording its callbacks.
-struct SheetFixture {
+struct AnalyzeSheetFixture {
   test::TemporaryFolder temp;
   fs::path home = temp / "home";
   fs::path folder = home / "Taxes";
@@ -55,7 +55,7 @@ struct SheetFixture {
   std::vector<QueuedUpload> started;
   int cancels = 0;
 
-  SheetFixture() { fs::create_directories(folder); }
+  AnalyzeSheetFixture() { fs::create_directories(folder); }
 
   AnalyzeModel::Environment environment() {
     AnalyzeModel::Environment environment;
@@ -71,7 +71,7 @@ struct SheetFixture {
   }
 
   ScannedFile write(const std::string& relativePath, std::string_view content = "data") {
-    return test::writeScannedFile(folder, relativePath, content, fileDate);
+    return test::writeScannedFile(folder, relativePath, content, sheetFileDate);
   }
 
   void setPathway(bool on) {
@@ -123,7 +123,7 @@ struct SheetFixture {
 };
 
 TEST(AnalyzeView, ScanningThenReady) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   f.write("b.txt");
   f.open(std::nullopt, false);
@@ -151,7 +151,7 @@ TEST(AnalyzeView, ScanningThenReady) {
 }
 
 TEST(AnalyzeView, WidePricesLeaveEveryDetailWhole) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   f.open();
   test::settleLayouts();
@@ -163,7 +163,7 @@ TEST(AnalyzeView, WidePricesLeaveEveryDetailWhole) {
 }
 
 TEST(AnalyzeView, AnAnalysedModelIsNotScannedAgain) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   f.open();
   f.sheet.reset();
@@ -177,7 +177,7 @@ TEST(AnalyzeView, AnAnalysedModelIsNotScannedAgain) {
 }
 
 TEST(AnalyzeView, RefusedAndFailedShowTheMessageAndCannotStart) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   fs::create_directories(f.home / "Lib.photoslibrary");
   f.open(std::nullopt, true, f.home / "Lib.photoslibrary");
   EXPECT_EQ(f.model->phase().kind(), PhaseCase::refused);
@@ -188,7 +188,7 @@ TEST(AnalyzeView, RefusedAndFailedShowTheMessageAndCannotStart) {
   EXPECT_TRUE(f.started.empty());
   EXPECT_TRUE(f.sheet->isVisible());
 
-  SheetFixture failed;
+  AnalyzeSheetFixture failed;
   failed.internalVolume = false;
   failed.open(std::nullopt, true, failed.home / "Gone");
   EXPECT_EQ(failed.model->phase().kind(), PhaseCase::failed);
@@ -197,7 +197,7 @@ TEST(AnalyzeView, RefusedAndFailedShowTheMessageAndCannotStart) {
 }
 
 TEST(AnalyzeView, ReturnStartsTheUploadOnce) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   f.open();
   f.sheet->skipButton()->setFocus();  // Return belongs to "Start upload" wherever the focus is
@@ -212,7 +212,7 @@ TEST(AnalyzeView, ReturnStartsTheUploadOnce) {
 TEST(AnalyzeView, EscapeSkipAndCloseCancelOnce) {
   for (const int way : {0, 1, 2}) {
     SCOPED_TRACE(way);
-    SheetFixture f;
+    AnalyzeSheetFixture f;
     f.write("a.txt");
     f.open(std::string("Folder 2 of 3"));
     EXPECT_TRUE(f.shows(QString("Folder 2 of 3")));
@@ -236,7 +236,7 @@ TEST(AnalyzeView, EscapeSkipAndCloseCancelOnce) {
 TEST(AnalyzeView, ADismissCallbackTakesOnlyTheWindowsCloseButton) {
   for (const int way : {0, 1, 2, 3}) {
     SCOPED_TRACE(way);
-    SheetFixture f;
+    AnalyzeSheetFixture f;
     f.write("a.txt");
     f.open(std::nullopt);
     int dismissals = 0;
@@ -264,7 +264,7 @@ TEST(AnalyzeView, ADismissCallbackTakesOnlyTheWindowsCloseButton) {
 }
 
 TEST(AnalyzeView, CallbacksMayDropTheModelAndTheSheet) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   f.model = std::make_unique<AnalyzeModel>(f.folder, f.store, f.amazon, PriceTable::usEast1(), f.environment(),
                                            "20260314-093005-abcdef", test::utc(2026, 3, 14, 9));
@@ -286,7 +286,7 @@ TEST(AnalyzeView, CallbacksMayDropTheModelAndTheSheet) {
 }
 
 TEST(AnalyzeView, OneByOneChangesHeadingBundleNoteAndPrices) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   // Enough files that a request each costs more than the bundle's.
   for (int i = 0; i < 400; ++i) f.write("doc" + std::to_string(i) + ".txt", "x");
   f.open();
@@ -311,7 +311,7 @@ TEST(AnalyzeView, OneByOneChangesHeadingBundleNoteAndPrices) {
 }
 
 TEST(AnalyzeView, OnlyChangesShowsWithThePreviousArchive) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.storeArchive({f.write("a.txt"), f.write("b.txt")});
   f.write("c.txt", "new");
   f.open();
@@ -330,7 +330,7 @@ TEST(AnalyzeView, OnlyChangesShowsWithThePreviousArchive) {
 }
 
 TEST(AnalyzeView, NothingNewShowsOnlyItsNote) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.storeArchive({f.write("a.txt"), f.write("b.txt")});
   f.open();
   EXPECT_TRUE(f.shows(nothingNewText));
@@ -345,7 +345,7 @@ TEST(AnalyzeView, NothingNewShowsOnlyItsNote) {
 }
 
 TEST(AnalyzeView, PhotosOnlyForAmazonCanStartWithoutAPriceCard) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.setPathway(true);
   f.write("a.jpg");
   f.write("b.jpeg");
@@ -365,7 +365,7 @@ TEST(AnalyzeView, PhotosOnlyForAmazonCanStartWithoutAPriceCard) {
 }
 
 TEST(AnalyzeView, SkippedFilesFoldUnderOneLineThatStaysOpen) {
-  SheetFixture f;
+  AnalyzeSheetFixture f;
   f.write("a.txt");
   fs::create_symlink("/etc/hostname", f.folder / "link");
   f.open();
@@ -385,12 +385,12 @@ TEST(AnalyzeView, SkippedFilesFoldUnderOneLineThatStaysOpen) {
 /// Every state of the sheet, in both appearances.
 TEST(AnalyzeViewGallery, EveryState) {
   auto shot = [](const char* name, auto prepare) {
-    SheetFixture f;
+    AnalyzeSheetFixture f;
     prepare(f);
     test::saveGalleryShots(*f.sheet, name);
   };
   {
-    SheetFixture f;
+    AnalyzeSheetFixture f;
     f.setPathway(true);
     f.write("a.jpg");
     f.holdSizing = true;
@@ -400,15 +400,15 @@ TEST(AnalyzeViewGallery, EveryState) {
     f.holdSizing = false;
     test::processEventsUntil([&] { return f.model->phase().kind() != PhaseCase::scanning; });
   }
-  shot("analyze-refused", [](SheetFixture& f) {
+  shot("analyze-refused", [](AnalyzeSheetFixture& f) {
     fs::create_directories(f.home / "Library.photoslibrary");
     f.open(std::nullopt, true, f.home / "Library.photoslibrary");
   });
-  shot("analyze-failed", [](SheetFixture& f) {
+  shot("analyze-failed", [](AnalyzeSheetFixture& f) {
     f.internalVolume = false;
     f.open(std::nullopt, true, f.home / "Gone");
   });
-  shot("analyze-ready-every-note", [](SheetFixture& f) {
+  shot("analyze-ready-every-note", [](AnalyzeSheetFixture& f) {
     f.internalVolume = false;
     f.setPathway(true);
     f.extraDiskBytes = 2'000'000'000;
@@ -420,23 +420,23 @@ TEST(AnalyzeViewGallery, EveryState) {
     fs::create_symlink("/etc/hostname", f.folder / "hostname link");
     f.open(std::string("Folder 2 of 3"));
   });
-  shot("analyze-nothing-new", [](SheetFixture& f) {
+  shot("analyze-nothing-new", [](AnalyzeSheetFixture& f) {
     f.storeArchive({f.write("a.txt"), f.write("b.txt")});
     f.open();
   });
-  shot("analyze-photos-only", [](SheetFixture& f) {
+  shot("analyze-photos-only", [](AnalyzeSheetFixture& f) {
     f.setPathway(true);
     f.write("a.jpg");
     f.write("b.heic");
     f.open();
   });
-  shot("analyze-skipped-open", [](SheetFixture& f) {
+  shot("analyze-skipped-open", [](AnalyzeSheetFixture& f) {
     for (int i = 0; i < 4; ++i) f.write("doc" + std::to_string(i) + ".txt", std::string(1000, 'd'));
     for (int i = 0; i < 6; ++i) fs::create_symlink("/etc/hostname", f.folder / ("link " + std::to_string(i)));
     f.open();
     QTest::mouseClick(f.sheet->skippedGroup()->header(), Qt::LeftButton);
   });
-  shot("analyze-one-by-one", [](SheetFixture& f) {
+  shot("analyze-one-by-one", [](AnalyzeSheetFixture& f) {
     for (int i = 0; i < 4; ++i) f.write("doc" + std::to_string(i) + ".txt", std::string(1000, 'd'));
     f.open();
     f.click(f.sheet->individuallyBox());

@@ -401,17 +401,9 @@ TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheMode
 
 // MARK: Gallery
 
-QDir galleryFolder() {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  folder.mkpath(".");
-  return folder;
-}
-
-void save(QWidget& widget, const QString& name, Appearance appearance) {
+void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance) {
   test::settleLayouts();
-  const QImage image = test::renderOver(widget, zpBackground.resolved(appearance), 2);
-  const QString file = galleryFolder().filePath(QString("%1-%2.png").arg(name, test::appearanceName(appearance)));
-  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+  test::saveGalleryImage(test::renderOver(widget, zpBackground.resolved(appearance), 2), name, appearance);
 }
 
 TEST_F(AppSceneTest, Gallery) {
@@ -424,7 +416,7 @@ TEST_F(AppSceneTest, Gallery) {
   ASSERT_TRUE(test::processEventsUntil([&] { return sheet->startButton()->isEnabled(); }));
   for (Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
-    save(*sheet, "analysis-sheet", appearance);
+    saveSceneShot(*sheet, "analysis-sheet", appearance);
   }
   // Shot in the turn the analysis ended, the price rows kept their heights from before the prices.
   EXPECT_EQ(test::clippedTexts(*sheet), std::vector<std::string>());
@@ -436,19 +428,20 @@ TEST_F(AppSceneTest, Gallery) {
     for (Section section : AppModel::allSections) {
       app->setSection(section);
       QApplication::processEvents();
-      save(scene->window(), QString("window-%1").arg(QString::fromUtf8(AppModel::sectionID(section))), appearance);
+      saveSceneShot(scene->window(), QString("window-%1").arg(QString::fromUtf8(AppModel::sectionID(section))),
+                    appearance);
     }
     view().footer()->resize(MainView::sidebarIdealWidth, view().footer()->sizeHint().height());
-    save(*view().footer(), "footer-three-items", appearance);
+    saveSceneShot(*view().footer(), "footer-three-items", appearance);
     QMenu* menu = scene->menuContent()->menu();
     menu->adjustSize();
-    save(*menu, "tray-menu", appearance);
+    saveSceneShot(*menu, "tray-menu", appearance);
   }
   app->queue().cancel("id-Old laptop");
   app->queue().cancel("id-Scans");
   for (Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
-    save(*view().footer(), "footer-one-item", appearance);
+    saveSceneShot(*view().footer(), "footer-one-item", appearance);
   }
   app->queue().cancel(app->queue().items()[0].id());
   QApplication::processEvents();

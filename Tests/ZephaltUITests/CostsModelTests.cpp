@@ -17,7 +17,7 @@ using test::settled;
 using test::storedObject;
 using test::utc;
 
-constexpr std::int64_t GiB = std::int64_t{1} << 30;
+using Units::GiB;
 
 /// Round prices, so that every expected amount can be worked out by hand: a GB-day of Deep
 /// Archive costs 0.01, a request 0.001, no per-object overheads.
@@ -36,9 +36,10 @@ PriceTable roundPrices() {
   return prices;
 }
 
-const Date now = utc(2024, 3, 16, 12);
+const Date costsNow = utc(2024, 3, 16, 12);
 
-PendingRestore restoreOf(std::vector<std::string> keys, RestoreTierUI tier, Date requestedAt, std::int64_t days = 3) {
+PendingRestore costedRestore(std::vector<std::string> keys, RestoreTierUI tier, Date requestedAt,
+                             std::int64_t days = 3) {
   PendingRestore restore;
   restore.id = "R";
   restore.objectKeys = std::move(keys);
@@ -73,9 +74,9 @@ TEST(CostsModelThisMonth, CountsEachChargeOfTheMonthToDate) {
       // 15.5 days of 30 GB at 0.01 a GB-day; no request charge for an earlier month's upload.
       {"uploaded last month", {storedObject("a", thirty, utc(2024, 2, 1))}, {}, {}, 0, Decimal("4.65")},
       // Half a day, not a whole one, plus ceil(30 GiB / 64 MiB) + 2 = 482 requests.
-      {"uploaded 12 hours ago", {storedObject("a", thirty, now - hours(12))}, {}, {}, 0, Decimal("0.632")},
-      {"one part", {storedObject("a", 67'108'864, now)}, {}, {}, 0, Decimal("0.001")},
-      {"two parts and two requests", {storedObject("a", 67'108'865, now)}, {}, {}, 0, Decimal("0.004")},
+      {"uploaded 12 hours ago", {storedObject("a", thirty, costsNow - hours(12))}, {}, {}, 0, Decimal("0.632")},
+      {"one part", {storedObject("a", 67'108'864, costsNow)}, {}, {}, 0, Decimal("0.001")},
+      {"two parts and two requests", {storedObject("a", 67'108'865, costsNow)}, {}, {}, 0, Decimal("0.004")},
       {"uploaded at the month's first instant", {storedObject("a", 0, utc(2024, 3, 1))}, {}, {}, 0, Decimal("0.001")},
       // 10 days stored, 482 requests, and 170 days of the minimum charged at deletion.
       {"uploaded and deleted early this month",
@@ -89,27 +90,32 @@ TEST(CostsModelThisMonth, CountsEachChargeOfTheMonthToDate) {
       {"standard restore",
        {},
        {archiveWith("A", {storedObject("k", thirty)})},
-       {restoreOf({"k", "unknown"}, RestoreTierUI::standard, utc(2024, 3, 2))},
+       {costedRestore({"k", "unknown"}, RestoreTierUI::standard, utc(2024, 3, 2))},
        0,
        Decimal("69.02")},
       {"economy restore, first archive's size wins",
        {},
        {archiveWith("A", {storedObject("k", thirty)}), archiveWith("B", {storedObject("k", 90 * GiB)})},
-       {restoreOf({"k", "unknown"}, RestoreTierUI::economy, utc(2024, 3, 2))},
+       {costedRestore({"k", "unknown"}, RestoreTierUI::economy, utc(2024, 3, 2))},
        0,
        Decimal("39.01")},
       {"restore of last month",
        {},
        {archiveWith("A", {storedObject("k", thirty)})},
-       {restoreOf({"k"}, RestoreTierUI::standard, utc(2024, 2, 29, 23))},
+       {costedRestore({"k"}, RestoreTierUI::standard, utc(2024, 2, 29, 23))},
        0,
        Decimal(0)},
-      {"restore without known objects", {}, {}, {restoreOf({"x"}, RestoreTierUI::standard, now)}, 0, Decimal("0.01")},
+      {"restore without known objects",
+       {},
+       {},
+       {costedRestore({"x"}, RestoreTierUI::standard, costsNow)},
+       0,
+       Decimal("0.01")},
       {"downloads within the allowance", {}, {}, {}, 2 * GiB, Decimal(0)},
       {"one GB over the allowance", {}, {}, {}, 3 * GiB, Decimal("0.5")},
   };
   for (const auto& c : cases) {
-    const Decimal amount = CostsModel::thisMonth(c.objects, c.archives, c.restores, c.downloaded, prices, now);
+    const Decimal amount = CostsModel::thisMonth(c.objects, c.archives, c.restores, c.downloaded, prices, costsNow);
     EXPECT_EQ(settled(amount), c.expected) << c.name << ": " << amount.text();
   }
 }
@@ -121,14 +127,14 @@ TEST(CostsModelThisMonth, ADeletedObjectIsChargedWithItsOverheads) {
   prices.minimumStorageDays = 0;
   const std::vector<StoredObject> objects{storedObject("a", GiB, utc(2024, 2, 1), utc(2024, 3, 11))};
   // Ten days of (2 GB × 0.3 + 0.125 GB × 3) a month = 0.975 / 30 × 10.
-  EXPECT_EQ(settled(CostsModel::thisMonth(objects, {}, {}, 0, prices, now)), Decimal("0.325"));
+  EXPECT_EQ(settled(CostsModel::thisMonth(objects, {}, {}, 0, prices, costsNow)), Decimal("0.325"));
 }
 
 struct CostsFixture {
   test::TemporaryFolder folder;
   std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(folder / "store");
 
-  CostsModel model(const PriceTable& prices = roundPrices()) { return CostsModel(*store, prices, now); }
+  CostsModel model(const PriceTable& prices = roundPrices()) { return CostsModel(*store, prices, costsNow); }
 };
 
 TEST(CostsModel, AnEmptyStoreGivesZeros) {
@@ -205,7 +211,7 @@ TEST(CostsModel, FreeDownloadsOfThisMonth) {
 TEST(CostsModel, ThisMonthTakesEveryArchiveRestoreAndDownload) {
   CostsFixture fixture;
   fixture.store->save(archiveWith("A", {storedObject("k", 30 * GiB, utc(2024, 2, 1))}));
-  fixture.store->setPendingRestores({restoreOf({"k"}, RestoreTierUI::economy, utc(2024, 3, 2))});
+  fixture.store->setPendingRestores({costedRestore({"k"}, RestoreTierUI::economy, utc(2024, 3, 2))});
   fixture.store->setDownloadLog(DownloadLog{{{utc(2024, 3, 3), 3 * GiB}}});
   // Storage 4.65, thaw 30 + 0.005, thawed copy 9, one GB of downloads over the allowance 0.5.
   EXPECT_EQ(settled(fixture.model().estimatedThisMonth()), Decimal("44.155"));

@@ -64,7 +64,7 @@ TEST(ArchiveStatusBadge, CountsCatalogFilesNotStoredObjects) {
 
 // MARK: Costs page
 
-struct CostsFixture {
+struct CostsViewFixture {
   test::TemporaryFolder folder;
   LocalStore store{folder / "store"};
   Date now = utc(2024, 3, 16, 12);
@@ -77,7 +77,7 @@ struct CostsFixture {
 };
 
 TEST(CostsView, AnEmptyStoreShowsZerosAnEmptyBarNoNotesAndNoTable) {
-  CostsFixture fixture;
+  CostsViewFixture fixture;
   auto view = fixture.view();
   const auto figures = view->findChildren<Figure*>();
   ASSERT_EQ(figures.size(), 2);
@@ -110,7 +110,7 @@ TEST(CostsView, TheBarTurnsToWarningOnceTheAllowanceIsReached) {
       {allowance * 2, 1, zpWarning},
   };
   for (const auto& c : cases) {
-    CostsFixture fixture;
+    CostsViewFixture fixture;
     fixture.downloaded(c.used);
     auto view = fixture.view();
     EXPECT_DOUBLE_EQ(view->freeDownloadBar()->value(), c.value) << c.used;
@@ -119,7 +119,7 @@ TEST(CostsView, TheBarTurnsToWarningOnceTheAllowanceIsReached) {
 }
 
 TEST(CostsView, NotesTableAndNothingOwed) {
-  CostsFixture fixture;
+  CostsViewFixture fixture;
   // "Recent" still owes its minimum; "Old" was stored long ago and owes nothing; "Photos only"
   // has no objects and so no row, but its photos count.
   ArchiveRecord recent = test::archiveOf({test::catalogFile("a.txt", Units::GiB)});
@@ -162,7 +162,7 @@ TEST(CostsView, NotesTableAndNothingOwed) {
 }
 
 TEST(CostsView, OnePhotoIsSingular) {
-  CostsFixture fixture;
+  CostsViewFixture fixture;
   ArchiveRecord photos;
   photos.id = "photos";
   photos.status = ArchiveStatus::complete;

@@ -21,7 +21,7 @@ using test::OpenAtEnd;
 using test::processEventsUntil;
 using test::utc;
 
-std::string fileText(const std::filesystem::path& path) {
+std::string deleteFileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -234,7 +234,7 @@ TEST_F(DeleteArchiveModelTest, SuccessStampsLiveObjectsWithTheModelsDateAndSaves
   EXPECT_EQ(fixture.fake->deletedArchiveIDs(), std::vector<std::string>{"2025/01"});
   EXPECT_EQ(model->record(), record);
 
-  const ArchiveRecord read = CatalogCodec::decode(fileText(catalogFile("2025/01")));
+  const ArchiveRecord read = CatalogCodec::decode(deleteFileText(catalogFile("2025/01")));
   ArchiveRecord expected = record;
   expected.objects[0].deletedAt = now;
   expected.objects[2].deletedAt = now;
@@ -256,7 +256,7 @@ TEST_F(DeleteArchiveModelTest, FailuresLeaveTheCatalogByteIdentical) {
   };
   const auto record = archive("a", "Photos", uploaded);
   fixture.store->save(record);
-  const std::string before = fileText(catalogFile("a"));
+  const std::string before = deleteFileText(catalogFile("a"));
   for (const auto& c : cases) {
     fixture.fake->setDeleteError(c.deleteError);
     fixture.fake->setSignInError(c.signInError);
@@ -266,7 +266,7 @@ TEST_F(DeleteArchiveModelTest, FailuresLeaveTheCatalogByteIdentical) {
     EXPECT_EQ(model->error(), std::string(c.message));
     EXPECT_FALSE(model->deleted());
     EXPECT_TRUE(model->canDelete());  // another try, with the same typed name
-    EXPECT_EQ(fileText(catalogFile("a")), before);
+    EXPECT_EQ(deleteFileText(catalogFile("a")), before);
     EXPECT_EQ(fixture.store->archives(), std::vector<ArchiveRecord>{record});
   }
 }
@@ -321,7 +321,7 @@ TEST_F(DeleteArchiveModelTest, ASheetClosedMidDeletionStillStampsAndSaves) {
   model.reset();
   gate->open();
   ASSERT_TRUE(processEventsUntil([&] { return !hasLiveObject(fixture.store->archives().at(0)); }));
-  const ArchiveRecord read = CatalogCodec::decode(fileText(catalogFile("a")));
+  const ArchiveRecord read = CatalogCodec::decode(deleteFileText(catalogFile("a")));
   EXPECT_EQ(read.objects.at(0).deletedAt, uploaded + 24h);
   test::flushPostedEvents();
 }

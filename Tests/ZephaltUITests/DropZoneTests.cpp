@@ -87,7 +87,7 @@ bool drop(DropZone& zone, const QMimeData& mime) {
 }
 
 /// Waits for the targeted look's animation to settle.
-void settle() { QTest::qWait(DropZone::animationMilliseconds + 100); }
+void settleAnimation() { QTest::qWait(DropZone::animationMilliseconds + 100); }
 
 TEST(SplitDrop, KeepsFoldersInOrderAndNotesTheRest) {
   DropFixture f;
@@ -207,14 +207,14 @@ TEST(DropZone, TargetedLookTurnsPrimaryAndBack) {
 
     std::unique_ptr<QMimeData> local(mimeOf({f.a}));
     dragEnter(zone, *local);
-    settle();
+    settleAnimation();
     EXPECT_TRUE(test::colorNear(fillAt(), zpPrimarySoft.resolved(appearance)));
     EXPECT_TRUE(topEdgeHas(zpPrimary.resolved(appearance)));
     // The line is dashed: its gaps show the fill.
     EXPECT_TRUE(topEdgeHas(zpPrimarySoft.resolved(appearance)));
 
     dragLeave(zone);
-    settle();
+    settleAnimation();
     EXPECT_TRUE(test::colorNear(fillAt(), zpSunken.resolved(appearance)));
   }
   test::useAppearance(Appearance::light);
@@ -322,7 +322,7 @@ TEST(DropZoneGallery, EveryState) {
     page->show();
     std::unique_ptr<QMimeData> local(mimeOf({f.a}));
     dragEnter(*zone, *local);
-    settle();
+    settleAnimation();
     test::saveGalleryShots(*page, "dropzone-targeted");
   }
   {

@@ -51,4 +51,11 @@ void saveGalleryShots(QWidget& widget, const QString& name) {
   useAppearance(Appearance::light);
 }
 
+void saveGalleryImage(const QImage& image, const QString& name, Appearance appearance) {
+  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
+  ASSERT_TRUE(folder.mkpath("."));
+  const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(name, appearanceName(appearance)));
+  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+}
+
 }  // namespace zephalt::test

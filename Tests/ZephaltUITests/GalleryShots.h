@@ -3,9 +3,12 @@
 // Screenshots of screens in every state for a person to look at: each shot is written in both
 // appearances as build/test/gallery/<name>-light.png and <name>-dark.png.
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
+
+#include "ZephaltUI/Brand/Appearance.h"
 
 namespace zephalt::test {
 
@@ -22,5 +25,9 @@ void settleLayouts();
 /// two device pixels per point in the light and in the dark appearance and saves both. Leaves the
 /// light appearance in effect. Fails the current test when a file cannot be written.
 void saveGalleryShots(QWidget& widget, const QString& name);
+
+/// Saves `image`, rendered in `appearance`, as <name>-light.png or <name>-dark.png in the gallery
+/// folder. Fails the current test when the file cannot be written.
+void saveGalleryImage(const QImage& image, const QString& name, Appearance appearance);
 
 }  // namespace zephalt::test

@@ -14,16 +14,9 @@
 #include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Decimal.h"
+#include "ZephaltUITests/EventLoop.h"
 
 namespace zephalt::test {
-
-/// Processes GUI-thread events until `done()` holds or `limit` has passed; returns `done()`.
-template <class Predicate>
-bool processEventsUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 /// `amount` to 20 decimal places, far below a cent: computed amounts then compare by value,
 /// whatever digits a division leaves at the end of the decimal's precision.

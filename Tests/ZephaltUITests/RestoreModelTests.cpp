@@ -23,7 +23,7 @@ using test::storedObject;
 using test::utc;
 using Operation = HoldingStorageService::Operation;
 
-constexpr std::int64_t GiB = std::int64_t{1} << 30;
+using Units::GiB;
 const Date opened = utc(2024, 3, 16, 12);
 
 /// Photos/a.jpg and Photos/2020/b.jpg in bundle-1 (10 GiB), Photos2/c.jpg and Photos stored
@@ -52,13 +52,13 @@ ArchiveRecord holiday() {
   return record;
 }
 
-std::vector<std::string> pathsOf(const std::vector<CatalogFile>& files) {
+std::vector<std::string> restorePathsOf(const std::vector<CatalogFile>& files) {
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.relativePath);
   return paths;
 }
 
-std::vector<std::string> pathsOf(const std::vector<AmazonPhotosFile>& photos) {
+std::vector<std::string> restorePathsOf(const std::vector<AmazonPhotosFile>& photos) {
   std::vector<std::string> paths;
   for (const auto& photo : photos) paths.push_back(photo.relativePath);
   return paths;
@@ -131,11 +131,11 @@ TEST(RestoreModelQuote, PicksFilesObjectsAndBytes) {
   RestoreFixture fixture;
   for (const auto& c : cases) {
     auto model = fixture.sheet(c.paths);
-    EXPECT_EQ(pathsOf(model->selectedFiles()), c.selected) << c.name;
+    EXPECT_EQ(restorePathsOf(model->selectedFiles()), c.selected) << c.name;
     EXPECT_EQ(model->objectKeys(), c.keys) << c.name;
     EXPECT_EQ(model->thawBytes(), c.thawBytes) << c.name;
     EXPECT_EQ(model->downloadBytes(), c.downloadBytes) << c.name;
-    EXPECT_EQ(pathsOf(model->amazonPhotos()), c.photos) << c.name;
+    EXPECT_EQ(restorePathsOf(model->amazonPhotos()), c.photos) << c.name;
     EXPECT_EQ(model->canRequest(), !c.selected.empty()) << c.name;
   }
 }

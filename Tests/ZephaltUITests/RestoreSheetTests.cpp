@@ -11,6 +11,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "WidgetTesting.h"
+#include "ZephaltCore/Units.h"
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
@@ -33,14 +34,14 @@ using test::storedObject;
 using test::utc;
 using Operation = HoldingStorageService::Operation;
 
-constexpr std::int64_t GiB = std::int64_t{1} << 30;
-const Date opened = utc(2024, 3, 16, 12);
+using Units::GiB;
+const Date sheetOpened = utc(2024, 3, 16, 12);
 const std::string requestFailure =
     "Zephalt couldn't ask for your files. Check your internet connection and try again. Nothing was charged.";
 
 /// a.jpg and b.jpg in bundle-1, c.mov alone (2000 GiB, beyond the free allowance), d.txt in a
 /// deleted bundle; two photos handed to Amazon Photos.
-ArchiveRecord holiday() {
+ArchiveRecord sheetHoliday() {
   ArchiveRecord record;
   record.id = "20240301-120000-abcdef";
   record.name = "Holiday 2023";
@@ -65,13 +66,13 @@ struct SheetFixture {
   std::shared_ptr<FakeStorageService> fake = std::make_shared<FakeStorageService>();
   std::shared_ptr<HoldingStorageService> service = std::make_shared<HoldingStorageService>(fake);
   std::shared_ptr<test::RecordingNotifier> notifier = std::make_shared<test::RecordingNotifier>();
-  RestoresModel restores{store, service, notifier, PriceTable::usEast1(), [] { return opened; }};
+  RestoresModel restores{store, service, notifier, PriceTable::usEast1(), [] { return sheetOpened; }};
   std::unique_ptr<RestoreModel> model;
   std::unique_ptr<RestoreSheet> sheet;
   int closes = 0;
 
   void open(const std::set<std::string>& paths) {
-    model = std::make_unique<RestoreModel>(holiday(), paths, store, service, PriceTable::usEast1(), opened);
+    model = std::make_unique<RestoreModel>(sheetHoliday(), paths, store, service, PriceTable::usEast1(), sheetOpened);
     sheet = std::make_unique<RestoreSheet>(*model, restores, [this] { ++closes; });
     sheet->show();
     QApplication::setActiveWindow(sheet.get());

@@ -23,7 +23,7 @@ using test::processEventsUntil;
 using test::utc;
 using Operation = HoldingStorageService::Operation;
 
-constexpr std::int64_t GiB = std::int64_t{1} << 30;
+using Units::GiB;
 
 PendingRestore thawing(std::string id, std::vector<std::string> keys, std::string archiveID = "A") {
   PendingRestore restore;

@@ -41,7 +41,7 @@ void shoot(QWidget& page, const QString& name) {
 }
 
 /// An archive "Holiday 2019" of real files in `root`, with a deeper tree and a long source path.
-ArchiveRecord holiday(const fs::path& root, ArchiveStatus status = ArchiveStatus::complete) {
+ArchiveRecord galleryHoliday(const fs::path& root, ArchiveStatus status = ArchiveStatus::complete) {
   std::vector<CatalogFile> files;
   const char* paths[] = {"Beach/IMG_0001.jpg",
                          "Beach/IMG_0002.jpg",
@@ -68,7 +68,7 @@ ArchiveRecord holiday(const fs::path& root, ArchiveStatus status = ArchiveStatus
   return record;
 }
 
-QueuedUpload queued(const test::StubHost& host, const std::string& name, State state, double progress = 0) {
+QueuedUpload galleryUpload(const test::StubHost& host, const std::string& name, State state, double progress = 0) {
   const fs::path root = host.folder / "folders" / name;
   fs::create_directories(root);
   QueuedUpload item{.archiveID = "id-" + name, .name = name, .rootPath = root.string(), .createdAt = utc(2024, 3, 16)};
@@ -92,7 +92,7 @@ TEST(SectionPagesGallery, ArchiveList) {
   {
     test::StubHost host;
     host.localStore->setUploadQueue(
-        {queued(host, "Scans", State::paused(), 0.4), queued(host, "Thesis", State::waiting())});
+        {galleryUpload(host, "Scans", State::paused(), 0.4), galleryUpload(host, "Thesis", State::waiting())});
     host.reopenModels();
     ArchiveListView view(host);
     shoot(view, "archive-list-uploads");
@@ -100,16 +100,16 @@ TEST(SectionPagesGallery, ArchiveList) {
   {
     test::StubHost host;
     host.localStore->setUploadQueue(
-        {queued(host, "Scans", State::failed("The upload of \"Scans\" stopped. Try again later."), 0.2)});
+        {galleryUpload(host, "Scans", State::failed("The upload of \"Scans\" stopped. Try again later."), 0.2)});
     host.reopenModels();
     ArchiveRecord photos = test::archiveOf({});
     photos.id = "photos";
     photos.name = "iPhone export";
     photos.createdAt = utc(2024, 2, 10);
     photos.amazonPhotos.assign(3, AmazonPhotosFile{"p.jpg", 2'000'000, {}, "x/p.jpg"});
-    ArchiveRecord mixed = holiday(host.folder / "Holiday");
+    ArchiveRecord mixed = galleryHoliday(host.folder / "Holiday");
     mixed.amazonPhotos.assign(12, AmazonPhotosFile{"p.jpg", 2'000'000, {}, "x/p.jpg"});
-    ArchiveRecord uploading = holiday(host.folder / "Work", ArchiveStatus::uploading);
+    ArchiveRecord uploading = galleryHoliday(host.folder / "Work", ArchiveStatus::uploading);
     uploading.id = "work";
     uploading.name = "Work 2015-2020";
     host.setArchives({mixed, photos, uploading});
@@ -140,14 +140,14 @@ struct DetailShot {
 TEST(SectionPagesGallery, ArchiveDetail) {
   {
     DetailShot shot;
-    auto& view = shot.open(holiday(shot.host.folder / "Holiday"));
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     view.treeView()->expandAll();
     view.model().setSelection({"Beach/", "Itinerary.pdf"});
     shoot(view, "archive-detail-tree");
   }
   {
     DetailShot shot;
-    auto& view = shot.open(holiday(shot.host.folder / "Holiday"));
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     QTest::keyClicks(view.searchField(), "img");
     view.model().setSelection({"Beach/IMG_0002.jpg"});
     shoot(view, "archive-detail-search");
@@ -165,11 +165,12 @@ TEST(SectionPagesGallery, ArchiveDetail) {
   }
   {
     DetailShot shot;
-    shoot(shot.open(holiday(shot.host.folder / "Holiday", ArchiveStatus::uploading)), "archive-detail-uploading");
+    shoot(shot.open(galleryHoliday(shot.host.folder / "Holiday", ArchiveStatus::uploading)),
+          "archive-detail-uploading");
   }
   {
     DetailShot shot;
-    ArchiveRecord record = holiday(shot.host.folder / "Holiday");
+    ArchiveRecord record = galleryHoliday(shot.host.folder / "Holiday");
     record.sourceKind = SourceKind::iCloudDrive;
     record.sourcePath = "/home/sam/iCloud Drive/Documents/a folder with a long name/that goes on/Holiday 2019";
     shoot(shot.open(record), "archive-detail-icloud");
@@ -178,7 +179,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     DetailShot shot;
     test::ScopedVariable home("HOME", shot.host.folder.path().string());
     test::ScopedVariable data("XDG_DATA_HOME", (shot.host.folder / "data").string());
-    auto& view = shot.open(holiday(shot.host.folder / "Holiday"));
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     RemoveSheet some(view.model(), [](std::optional<int>) {});
     some.show();
     test::saveGalleryShots(some, "archive-detail-remove-sheet");
@@ -196,7 +197,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     DetailShot shot;
     test::ScopedVariable home("HOME", shot.host.folder.path().string());
     test::ScopedVariable data("XDG_DATA_HOME", (shot.host.folder / "data").string());
-    auto& view = shot.open(holiday(shot.host.folder / "Holiday"));
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     view.confirmRemoval();
     ASSERT_NE(view.removeSheet(), nullptr);
     ASSERT_NE(view.removeSheet()->moveButton(), nullptr);
@@ -207,7 +208,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
 
 // MARK: Restores
 
-PendingRestore restoreOf(std::string id, std::string name, std::size_t files) {
+PendingRestore galleryRestore(std::string id, std::string name, std::size_t files) {
   PendingRestore restore;
   restore.id = std::move(id);
   restore.archiveID = "A";
@@ -230,19 +231,19 @@ TEST(SectionPagesGallery, Restores) {
   ArchiveRecord archive = test::archiveOf({catalogFile("a.txt", 1000)});
   archive.id = "A";
   host.localStore->save(archive);
-  PendingRestore thawing = restoreOf("T", "Holiday 2019", 3);
+  PendingRestore thawing = galleryRestore("T", "Holiday 2019", 3);
   thawing.tier = RestoreTierUI::standard;
-  PendingRestore ready = restoreOf("R", "Thesis drafts", 1);
+  PendingRestore ready = galleryRestore("R", "Thesis drafts", 1);
   ready.ready = true;
   ready.availableUntil = utc(2024, 3, 20);
-  PendingRestore expired = restoreOf("X", "Scans", 1200);
+  PendingRestore expired = galleryRestore("X", "Scans", 1200);
   expired.ready = true;
   expired.availableUntil = utc(2024, 3, 12);
-  PendingRestore downloaded = restoreOf("D", "Work 2015-2020", 2);
+  PendingRestore downloaded = galleryRestore("D", "Work 2015-2020", 2);
   downloaded.ready = true;
   downloaded.availableUntil = utc(2024, 3, 20);
   downloaded.downloadedAt = utc(2024, 3, 15);
-  PendingRestore running = restoreOf("G", "Music", 40);
+  PendingRestore running = galleryRestore("G", "Music", 40);
   running.ready = true;
   running.availableUntil = utc(2024, 3, 20);
   host.localStore->setPendingRestores({thawing, ready, expired, downloaded, running});

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "GalleryShots.h"
 #include "SettingsTesting.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Fakes/FakeError.h"
@@ -35,17 +36,6 @@ class GalleryHost final : public SettingsHost {
  private:
   test::SettingsFixture& fixture_;
 };
-
-QDir galleryFolder() {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  folder.mkpath(".");
-  return folder;
-}
-
-void save(const QImage& image, const QString& name, Appearance appearance) {
-  const QString file = galleryFolder().filePath(QString("%1-%2.png").arg(name, test::appearanceName(appearance)));
-  ASSERT_TRUE(image.save(file)) << qPrintable(file);
-}
 
 class SettingsGallery : public ::testing::Test {
  protected:
@@ -101,7 +91,7 @@ TEST_F(SettingsGallery, PageWithEveryMessage) {
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
     const QImage image = renderPage(page, 900);
-    save(image, "settings-messages", appearance);
+    test::saveGalleryImage(image, "settings-messages", appearance);
     EXPECT_TRUE(test::colorNear(test::pixel(image, 4, 4), zpBackground.resolved(appearance), 0));
   }
   test::useAppearance(Appearance::light);
@@ -121,9 +111,9 @@ TEST_F(SettingsGallery, PageAfterSuccesses) {
     test::useAppearance(appearance);
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
-    save(renderPage(page, 900), "settings-saved", appearance);
+    test::saveGalleryImage(renderPage(page, 900), "settings-saved", appearance);
     SettingsView collapsed(*model, host);
-    save(renderPage(collapsed, 640), "settings-narrow", appearance);
+    test::saveGalleryImage(renderPage(collapsed, 640), "settings-narrow", appearance);
   }
   test::useAppearance(Appearance::light);
 }
@@ -147,7 +137,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     DeleteSheet confirming(
         model->deleteModel(record), [] {}, &page);
     QTest::keyClicks(confirming.nameField(), "Photos 2019");
-    save(renderSheet(confirming), "delete-sheet-confirming", appearance);
+    test::saveGalleryImage(renderSheet(confirming), "delete-sheet-confirming", appearance);
 
     fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
     DeleteSheet failed(
@@ -155,7 +145,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     QTest::keyClicks(failed.nameField(), "Photos 2019");
     failed.model().deleteArchive();
     processEventsUntil([&] { return !failed.model().isDeleting(); });
-    save(renderSheet(failed), "delete-sheet-failed", appearance);
+    test::saveGalleryImage(renderSheet(failed), "delete-sheet-failed", appearance);
 
     fixture.fake->setDeleteError(nullptr);
     DeleteSheet deleted(
@@ -163,7 +153,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     deleted.model().setTypedName("Photos 2019");
     deleted.model().deleteArchive();
     processEventsUntil([&] { return deleted.model().deleted(); });
-    save(renderSheet(deleted), "delete-sheet-deleted", appearance);
+    test::saveGalleryImage(renderSheet(deleted), "delete-sheet-deleted", appearance);
     fixture.store->save(later);  // live again for the other appearance
   }
   test::useAppearance(Appearance::light);

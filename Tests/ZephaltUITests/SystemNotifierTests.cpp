@@ -13,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto service = "org.freedesktop.Notifications";
-constexpr auto path = "/org/freedesktop/Notifications";
+constexpr auto notifierService = "org.freedesktop.Notifications";
+constexpr auto notifierPath = "/org/freedesktop/Notifications";
 
 /// A notifier on a private bus of its own; each test decides who serves notifications there.
 class SystemNotifierTest : public ::testing::Test {
@@ -31,7 +31,7 @@ class SystemNotifierTest : public ::testing::Test {
 };
 
 TEST_F(SystemNotifierTest, SendsTitleAndBodyToTheNotificationServer) {
-  test::FakeBusService server(address(), service, path, QVariantList{uint(7)});
+  test::FakeBusService server(address(), notifierService, notifierPath, QVariantList{uint(7)});
   SystemNotifier notifier = notifierOnBus();
   notifier.notify("Ready to download", "Your files from “Trip 2024” are ready.");
 
@@ -51,7 +51,7 @@ TEST_F(SystemNotifierTest, SendsTitleAndBodyToTheNotificationServer) {
 }
 
 TEST_F(SystemNotifierTest, AHungServerDoesNotHoldUpTheCaller) {
-  test::FakeBusService server(address(), service, path, std::nullopt);  // never answers
+  test::FakeBusService server(address(), notifierService, notifierPath, std::nullopt);  // never answers
   SystemNotifier notifier = notifierOnBus();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) notifier.notify("Ready to download", "Body");
@@ -64,7 +64,7 @@ TEST_F(SystemNotifierTest, WithoutAServerNothingHappens) {
   SystemNotifier notifier = notifierOnBus();
   EXPECT_NO_THROW(notifier.notify("Ready to download", "Body"));
   // A server that comes later is not sent the old notification.
-  test::FakeBusService late(address(), service, path);
+  test::FakeBusService late(address(), notifierService, notifierPath);
   QTest::qWait(200);
   EXPECT_TRUE(late.calls().isEmpty());
 }

@@ -19,7 +19,7 @@
 namespace zephalt {
 namespace {
 
-class Page : public QWidget {
+class TreemapPage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), zpBackground.current()); }
 };
@@ -43,7 +43,7 @@ TEST(TreemapGallery, SampleScanInBothAppearances) {
   const auto scan = std::make_shared<const DiskScanResult>(test::sampleHomeScan());
   for (const Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
-    Page page;
+    TreemapPage page;
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(8);

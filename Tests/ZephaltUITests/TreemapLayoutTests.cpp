@@ -202,14 +202,14 @@ TEST(Squarify, SameBitsAsTheLayoutWrittenOutInFull) {
 
 // --- treemapTiles -----------------------------------------------------------------------------
 
-const Date now = utc(2025, 6, 15, 12);
-const Date old = utc(2022, 1, 1);
+const Date layoutNow = utc(2025, 6, 15, 12);
+const Date layoutOld = utc(2022, 1, 1);
 const Date recent = utc(2025, 6, 1);
 const TreemapRect area{0, 0, 600, 360};
 
 std::vector<TreemapTile> tilesOf(const DiskScanResult& scan, std::int64_t folder, double fraction = 0.002,
                                  std::int64_t months = 12) {
-  return treemapTiles(folder, scan, area, months, now, fraction, Calendar::utc());
+  return treemapTiles(folder, scan, area, months, layoutNow, fraction, Calendar::utc());
 }
 
 std::vector<std::string> ids(const std::vector<TreemapTile>& tiles) {
@@ -223,10 +223,10 @@ TEST(TreemapTiles, ThresholdIsTheFractionOfTheFolderTruncated) {
   ScanBuilder b;
   const auto top = b.root("/home/u");
   const auto atThreshold = b.folder(top, "at");
-  b.otherFiles(atThreshold, 2'000, FileKind::documents, old);
+  b.otherFiles(atThreshold, 2'000, FileKind::documents, layoutOld);
   const auto below = b.folder(top, "below");
-  b.otherFiles(below, 1'999, FileKind::documents, old);
-  b.otherFiles(top, 1'000'000 - 3'999, FileKind::other, old);
+  b.otherFiles(below, 1'999, FileKind::documents, layoutOld);
+  b.otherFiles(top, 1'000'000 - 3'999, FileKind::other, layoutOld);
   const auto scan = b.build();
   ASSERT_EQ(scan.folders[0].bytes, 1'000'000);
   const auto tiles = tilesOf(scan, top);
@@ -236,8 +236,8 @@ TEST(TreemapTiles, ThresholdIsTheFractionOfTheFolderTruncated) {
   // 499 bytes: 0.998 truncates to 0, so every item of at least one byte gets a tile.
   ScanBuilder tiny;
   const auto t = tiny.root("/t");
-  tiny.otherFiles(tiny.folder(t, "one"), 1, FileKind::code, old);
-  tiny.otherFiles(t, 498, FileKind::code, old);
+  tiny.otherFiles(tiny.folder(t, "one"), 1, FileKind::code, layoutOld);
+  tiny.otherFiles(t, 498, FileKind::code, layoutOld);
   EXPECT_EQ(ids(tilesOf(tiny.build(), t)), (std::vector<std::string>{"f1", "smaller:0"}));
 }
 
@@ -250,9 +250,9 @@ TEST(TreemapTiles, IdsLabelsAndContent) {
   const auto child = b.folder(shown, "child");  // index 12
   ASSERT_EQ(shown, 3);
   ASSERT_EQ(child, 12);
-  b.otherFiles(child, 5'000, FileKind::music, old);
-  b.file(shown, "a.mov", 4'000, FileKind::videos, old);
-  b.otherFiles(shown, 1'000, FileKind::other, old);
+  b.otherFiles(child, 5'000, FileKind::music, layoutOld);
+  b.file(shown, "a.mov", 4'000, FileKind::videos, layoutOld);
+  b.otherFiles(shown, 1'000, FileKind::other, layoutOld);
   const auto tiles = tilesOf(b.build(), shown);
   ASSERT_EQ(tiles.size(), 3u);
   EXPECT_EQ(tiles[0].id, "f12");
@@ -274,10 +274,10 @@ TEST(TreemapTiles, TilesComeInCreationOrderWhileSizesDecidePositions) {
   // Children, then listed files, then the rest, whatever their sizes.
   ScanBuilder b;
   const auto root = b.root("/r");
-  b.otherFiles(b.folder(root, "small"), 100, FileKind::code, old);
-  b.otherFiles(b.folder(root, "big"), 300, FileKind::code, old);
-  b.file(root, "huge.zip", 500, FileKind::archives, old);
-  b.otherFiles(root, 100, FileKind::other, old);
+  b.otherFiles(b.folder(root, "small"), 100, FileKind::code, layoutOld);
+  b.otherFiles(b.folder(root, "big"), 300, FileKind::code, layoutOld);
+  b.file(root, "huge.zip", 500, FileKind::archives, layoutOld);
+  b.otherFiles(root, 100, FileKind::other, layoutOld);
   const auto tiles = tilesOf(b.build(), root, 0);
   EXPECT_EQ(ids(tiles), (std::vector<std::string>{"f1", "f2", "file:0:huge.zip", "smaller:0"}));
   // Worked by hand: total 1,000 over 600 × 360, scale 216. huge.zip (108,000) is a column at the
@@ -305,9 +305,9 @@ TEST(TreemapTiles, SmallerItemsAppearsOnlyWhenSomethingIsLeft) {
     ScanBuilder b;
     const auto root = b.root("/r");
     const auto child = b.folder(root, "child");
-    b.otherFiles(child, c.childBytes, FileKind::code, old);
-    b.file(root, "f.bin", c.fileBytes, FileKind::other, old);
-    b.otherFiles(root, c.otherBytes, FileKind::other, old);
+    b.otherFiles(child, c.childBytes, FileKind::code, layoutOld);
+    b.file(root, "f.bin", c.fileBytes, FileKind::other, layoutOld);
+    b.otherFiles(root, c.otherBytes, FileKind::other, layoutOld);
     const auto tiles = tilesOf(b.build(), root);
     EXPECT_EQ(ids(tiles), c.expected);
     if (c.expected == std::vector<std::string>{"smaller:0"}) {
@@ -326,7 +326,7 @@ TEST(TreemapTiles, StalenessOfFoldersAndFiles) {
   b.otherFiles(fresh, 1'000, FileKind::code, utc(2024, 6, 15, 12));  // at the cut-off: not before it
   b.file(root, "old.bin", 1'000, FileKind::other, utc(2024, 6, 15, 11, 59));
   b.file(root, "new.bin", 1'000, FileKind::other, utc(2024, 6, 15, 12));
-  b.otherFiles(root, 1'000, FileKind::other, old);
+  b.otherFiles(root, 1'000, FileKind::other, layoutOld);
   const auto scan = b.build();
   auto tiles = tilesOf(scan, root);
   ASSERT_EQ(ids(tiles), (std::vector<std::string>{"f1", "f2", "file:0:old.bin", "file:0:new.bin", "smaller:0"}));
@@ -350,10 +350,10 @@ TEST(TreemapTiles, ICloudFlags) {
   const auto synced = b.folder(root, "synced");
   const auto plain = b.folder(synced, "plain");
   const auto inner = b.folder(synced, "inner");
-  b.otherFiles(plain, 1'000, FileKind::code, old);
-  b.otherFiles(inner, 1'000, FileKind::code, old);
-  b.file(synced, "f.bin", 1'000, FileKind::other, old);
-  b.otherFiles(synced, 1'000, FileKind::other, old);
+  b.otherFiles(plain, 1'000, FileKind::code, layoutOld);
+  b.otherFiles(inner, 1'000, FileKind::code, layoutOld);
+  b.file(synced, "f.bin", 1'000, FileKind::other, layoutOld);
+  b.otherFiles(synced, 1'000, FileKind::other, layoutOld);
   b.at(synced).isICloudSynced = true;
   b.at(inner).isICloudSynced = true;
   const auto tiles = tilesOf(b.build(), synced);
@@ -386,10 +386,10 @@ TEST(TreemapTiles, IdsNeverCollideAcrossLevels) {
   const auto a = b.folder(root, "a");
   const auto c = b.folder(root, "c");
   for (const auto folder : {root, a, c}) {
-    b.file(folder, "same.bin", 5'000, FileKind::other, old);
-    b.otherFiles(folder, 3'000, FileKind::other, old);
+    b.file(folder, "same.bin", 5'000, FileKind::other, layoutOld);
+    b.otherFiles(folder, 3'000, FileKind::other, layoutOld);
   }
-  b.otherFiles(b.folder(a, "a1"), 4'000, FileKind::code, old);
+  b.otherFiles(b.folder(a, "a1"), 4'000, FileKind::code, layoutOld);
   const auto scan = b.build();
   std::set<std::string> seen;
   for (const auto folder : {root, a, c})
@@ -400,8 +400,8 @@ TEST(TreemapTiles, IdsNeverCollideAcrossLevels) {
 TEST(TreemapTiles, AbsurdFractionsNeverOverflow) {
   ScanBuilder b;
   const auto root = b.root("/r");
-  b.otherFiles(b.folder(root, "a"), 10, FileKind::code, old);
-  b.otherFiles(root, 10, FileKind::code, old);
+  b.otherFiles(b.folder(root, "a"), 10, FileKind::code, layoutOld);
+  b.otherFiles(root, 10, FileKind::code, layoutOld);
   const auto scan = b.build();
   EXPECT_EQ(ids(tilesOf(scan, root, nan)), (std::vector<std::string>{"f1", "smaller:0"}));
   EXPECT_EQ(ids(tilesOf(scan, root, 1e300)), (std::vector<std::string>{"smaller:0"}));

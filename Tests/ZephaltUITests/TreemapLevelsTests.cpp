@@ -13,14 +13,14 @@ namespace {
 using test::ScanBuilder;
 using test::utc;
 
-const Date now = utc(2025, 6, 15, 12);
-const Date old = utc(2020, 1, 1);
+const Date levelsNow = utc(2025, 6, 15, 12);
+const Date levelsOld = utc(2020, 1, 1);
 
 TreemapInput inputFor(const DiskScanResult& scan, std::optional<std::int64_t> folder = std::nullopt) {
-  return {.scan = &scan, .folder = folder, .staleAfterMonths = 12, .now = now, .calendar = Calendar::utc()};
+  return {.scan = &scan, .folder = folder, .staleAfterMonths = 12, .now = levelsNow, .calendar = Calendar::utc()};
 }
 
-std::vector<std::string> ids(const std::vector<TreemapTile>& tiles) {
+std::vector<std::string> levelTileIDs(const std::vector<TreemapTile>& tiles) {
   std::vector<std::string> result;
   for (const auto& tile : tiles) result.push_back(tile.id);
   return result;
@@ -34,8 +34,8 @@ struct OneRoot {
   std::int64_t a1 = b.folder(a, "a1");
   std::int64_t a2 = b.folder(a, "a2");
   OneRoot() {
-    b.otherFiles(a1, 600, FileKind::photos, old);
-    b.otherFiles(a2, 400, FileKind::music, old);
+    b.otherFiles(a1, 600, FileKind::photos, levelsOld);
+    b.otherFiles(a2, 400, FileKind::music, levelsOld);
   }
 };
 
@@ -43,11 +43,11 @@ TEST(TreemapLevels, TopLevelShowsTheRootsWithBytes) {
   ScanBuilder b;
   const auto empty = b.root("/empty");
   const auto full = b.root("/full");
-  b.otherFiles(b.folder(full, "x"), 100, FileKind::code, old);
+  b.otherFiles(b.folder(full, "x"), 100, FileKind::code, levelsOld);
   b.at(full).isICloudSynced = true;
   const auto scan = b.build();
   const auto levels = treemapLevels(inputFor(scan), 600, 360);
-  ASSERT_EQ(ids(levels.outer), (std::vector<std::string>{"f1"})) << "the root of 0 bytes gets no tile";
+  ASSERT_EQ(levelTileIDs(levels.outer), (std::vector<std::string>{"f1"})) << "the root of 0 bytes gets no tile";
   const auto& tile = levels.outer[0];
   EXPECT_EQ(tile.label, "full");
   EXPECT_EQ(tile.bytes, 100);
@@ -56,7 +56,7 @@ TEST(TreemapLevels, TopLevelShowsTheRootsWithBytes) {
   EXPECT_FALSE(tile.isStale) << "roots are never frosted, however old";
   EXPECT_TRUE(tile.isICloudSynced);
   EXPECT_EQ(tile.rect, (TreemapRect{0, 0, 600, 360}));
-  EXPECT_EQ(ids(levels.inner), (std::vector<std::string>{"f2"})) << "the single root has its inner level";
+  EXPECT_EQ(levelTileIDs(levels.inner), (std::vector<std::string>{"f2"})) << "the single root has its inner level";
   EXPECT_EQ(levels.inner[0].rect, (TreemapRect{3, 20, 594, 337}));
   EXPECT_EQ(levels.faded, std::vector<bool>{true});
   (void)empty;
@@ -71,9 +71,9 @@ TEST(TreemapLevels, TopLevelShowsTheRootsWithBytes) {
 TEST(TreemapLevels, AFolderOutsideTheScanReadsAsTheTopLevel) {
   OneRoot s;
   const auto scan = s.b.build();
-  EXPECT_EQ(ids(treemapLevels(inputFor(scan, 99), 600, 360).outer), (std::vector<std::string>{"f0"}));
-  EXPECT_EQ(ids(treemapLevels(inputFor(scan, -1), 600, 360).outer), (std::vector<std::string>{"f0"}));
-  EXPECT_EQ(ids(treemapLevels(inputFor(scan, s.a), 600, 360).outer), (std::vector<std::string>{"f2", "f3"}));
+  EXPECT_EQ(levelTileIDs(treemapLevels(inputFor(scan, 99), 600, 360).outer), (std::vector<std::string>{"f0"}));
+  EXPECT_EQ(levelTileIDs(treemapLevels(inputFor(scan, -1), 600, 360).outer), (std::vector<std::string>{"f0"}));
+  EXPECT_EQ(levelTileIDs(treemapLevels(inputFor(scan, s.a), 600, 360).outer), (std::vector<std::string>{"f2", "f3"}));
 }
 
 TEST(TreemapLevels, InnerLevelNeedsALargeNonPackageFolder) {
@@ -95,12 +95,12 @@ TEST(TreemapLevels, InnerLevelNeedsALargeNonPackageFolder) {
     const auto scan = s.b.build();
     // Showing the root: its only child "a" fills the whole view.
     const auto levels = treemapLevels(inputFor(scan, s.root), c.width, c.height);
-    ASSERT_EQ(ids(levels.outer), (std::vector<std::string>{"f1"}));
+    ASSERT_EQ(levelTileIDs(levels.outer), (std::vector<std::string>{"f1"}));
     EXPECT_EQ(hasInnerLevel(levels.outer[0], scan), c.inner);
     EXPECT_EQ(levels.inner.empty(), !c.inner);
     EXPECT_EQ(levels.faded[0], c.inner);
     if (c.inner) {
-      EXPECT_EQ(ids(levels.inner), (std::vector<std::string>{"f2", "f3"}));
+      EXPECT_EQ(levelTileIDs(levels.inner), (std::vector<std::string>{"f2", "f3"}));
       const TreemapRect expected = innerLevelRect(levels.outer[0].rect);
       EXPECT_EQ(expected, (TreemapRect{3, 20, c.width - 6, c.height - 23}));
       // The inner tiles fill exactly that rectangle.
@@ -115,11 +115,11 @@ TEST(TreemapLevels, InnerLevelNeedsALargeNonPackageFolder) {
 TEST(TreemapLevels, FilesAndTheRestNeverGetAnInnerLevel) {
   ScanBuilder b;
   const auto root = b.root("/r");
-  b.file(root, "big.iso", 5'000, FileKind::archives, old);
-  b.otherFiles(root, 5'000, FileKind::other, old);
+  b.file(root, "big.iso", 5'000, FileKind::archives, levelsOld);
+  b.otherFiles(root, 5'000, FileKind::other, levelsOld);
   const auto scan = b.build();
   const auto levels = treemapLevels(inputFor(scan, root), 600, 360);
-  EXPECT_EQ(ids(levels.outer), (std::vector<std::string>{"file:0:big.iso", "smaller:0"}));
+  EXPECT_EQ(levelTileIDs(levels.outer), (std::vector<std::string>{"file:0:big.iso", "smaller:0"}));
   EXPECT_TRUE(levels.inner.empty());
   EXPECT_EQ(levels.faded, (std::vector<bool>{false, false}));
 }
@@ -166,8 +166,8 @@ TEST(TreemapLevels, SampleScanTilesAtTwoLevels) {
   const auto scan = test::sampleHomeScan();
   const auto levels = treemapLevels(inputFor(scan, 0), 600, 360);
   ASSERT_EQ(scan.folders[0].bytes, 127'200'000'000);
-  EXPECT_EQ(ids(levels.outer), (std::vector<std::string>{"f1", "f6", "f7", "f10", "f12", "f13",
-                                                         "file:0:old-laptop-backup.img", "smaller:0"}));
+  EXPECT_EQ(levelTileIDs(levels.outer), (std::vector<std::string>{"f1", "f6", "f7", "f10", "f12", "f13",
+                                                                  "file:0:old-laptop-backup.img", "smaller:0"}));
   const auto& pictures = levels.outer[0];
   EXPECT_EQ(pictures.kind, FileKind::photos);
   EXPECT_TRUE(pictures.isStale);

@@ -17,7 +17,7 @@ namespace {
 using test::ScanBuilder;
 using test::utc;
 
-const Date now = utc(2025, 6, 15, 12);
+const Date viewNow = utc(2025, 6, 15, 12);
 
 // Two files side by side when the root is shown: a.jpg in (0, 0, 360, 360), b.mp3 in
 // (360, 0, 240, 360) of a 600 × 360 view.
@@ -36,7 +36,7 @@ struct ShownView {
   explicit ShownView(std::shared_ptr<const DiskScanResult> scan, std::optional<std::int64_t> folder = std::nullopt) {
     view.setScan(std::move(scan));
     view.setFolder(folder);
-    view.setNow(now);
+    view.setNow(viewNow);
     view.resize(600, 360);
     QObject::connect(&view, &TreemapView::tileClicked, [this](const TreemapTile& tile) { clicked.push_back(tile); });
     view.show();

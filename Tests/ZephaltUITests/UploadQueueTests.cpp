@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = QueuedUpload::State;
 
-const Date fileDate = test::utc(2025, 6, 1, 8);
+const Date queueFileDate = test::utc(2025, 6, 1, 8);
 
 /// Passes every upload to the fake, then holds its outcome (record or error) until the test
 /// releases it, whatever a stop asks meanwhile: the seam for Pause and Remove racing an upload
@@ -138,9 +138,9 @@ class UploadQueueTest : public testing::Test {
     fs::create_directories(root);
     QueuedUpload upload{.archiveID = id, .name = name, .rootPath = root.string(), .createdAt = test::utc(2026, 3, 1)};
     for (const auto& path : files)
-      upload.files.push_back(test::writeScannedFile(root, path, "content " + path, fileDate));
+      upload.files.push_back(test::writeScannedFile(root, path, "content " + path, queueFileDate));
     for (const auto& path : photos) {
-      upload.photosToCopy.push_back(test::writeScannedFile(root, path, "photo " + path, fileDate));
+      upload.photosToCopy.push_back(test::writeScannedFile(root, path, "photo " + path, queueFileDate));
     }
     upload.plan = planArchive(upload.files, PlanMode::smartBundling, 1'073'741'824, 1'073'741'824, 65'535);
     return upload;
@@ -696,8 +696,8 @@ TEST_F(UploadQueueTest, StatusTexts) {
 TEST_F(UploadQueueTest, RemovalWarningPricesTheStoredShare) {
   makeQueue();
   QueuedUpload upload = makeUpload("R", "Big");
-  upload.plan = planArchive({{"huge.bin", 5'000'000'000'000, fileDate, false}}, PlanMode::smartBundling, 1'073'741'824,
-                            1'073'741'824, 65'535);
+  upload.plan = planArchive({{"huge.bin", 5'000'000'000'000, queueFileDate, false}}, PlanMode::smartBundling,
+                            1'073'741'824, 1'073'741'824, 65'535);
   upload.progress = 0;
   EXPECT_EQ(queue->removalWarning(upload), std::nullopt);
   upload.progress = 0.5;

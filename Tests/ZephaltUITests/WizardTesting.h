@@ -21,16 +21,9 @@
 #include "ZephaltUI/Services/Services.h"
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Wizard/WizardModel.h"
+#include "ZephaltUITests/EventLoop.h"
 
 namespace zephalt::test {
-
-/// Processes GUI-thread events until `done()` holds or `limit` has passed; returns `done()`.
-template <class Predicate>
-bool processEventsUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 /// Runs every event posted to the GUI thread before this call (a marker queued behind them runs
 /// last), so a test can tell that nothing posted earlier changed anything, without waiting.

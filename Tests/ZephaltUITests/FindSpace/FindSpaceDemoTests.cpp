@@ -18,9 +18,9 @@ using Model = FindSpaceModel;
 
 constexpr std::int64_t gib = 1'073'741'824;
 
-const Date now = utc(2026, 3, 31, 9, 30);
+const Date demoNow = utc(2026, 3, 31, 9, 30);
 
-Date monthsAgo(int months) { return Calendar(TimeZone::local()).addingMonths(now, -months); }
+Date monthsAgo(int months) { return Calendar(TimeZone::local()).addingMonths(demoNow, -months); }
 
 std::int64_t index(const DiskScanResult& scan, const std::string& path) {
   for (std::size_t i = 0; i < scan.folders.size(); ++i)
@@ -30,8 +30,8 @@ std::int64_t index(const DiskScanResult& scan, const std::string& path) {
 }
 
 TEST(FindSpaceDemo, TheScanHasTheSixteenFoldersInWalkOrder) {
-  const auto scan = FindSpaceDemo::scan(now);
-  EXPECT_EQ(scan.scannedAt, now);
+  const auto scan = FindSpaceDemo::scan(demoNow);
+  EXPECT_EQ(scan.scannedAt, demoNow);
   EXPECT_EQ(scan.roots, (std::vector<std::int64_t>{0, 13}));
   EXPECT_EQ(scan.rootPaths, (std::vector<std::string>{"/Users/demo", "/Volumes/Travel Disk"}));
   std::vector<std::string> names;
@@ -52,7 +52,7 @@ TEST(FindSpaceDemo, TheScanHasTheSixteenFoldersInWalkOrder) {
 }
 
 TEST(FindSpaceDemo, FoldersAddUpTheirChildrenAndListedFiles) {
-  const auto scan = FindSpaceDemo::scan(now);
+  const auto scan = FindSpaceDemo::scan(demoNow);
   const auto& trip = scan.folders[static_cast<std::size_t>(index(scan, "/Users/demo/Movies/2019 Trip"))];
   EXPECT_EQ(trip.bytes, 47 * gib);
   EXPECT_EQ(trip.kindBytes,
@@ -71,7 +71,7 @@ TEST(FindSpaceDemo, FoldersAddUpTheirChildrenAndListedFiles) {
   EXPECT_EQ(scan.folders[4].bytes, static_cast<std::int64_t>(8.2 * gib) + static_cast<std::int64_t>(2.1 * gib) +
                                        static_cast<std::int64_t>(0.4 * gib));
   EXPECT_EQ(scan.folders[7].bytes, 28 * gib);
-  EXPECT_EQ(scan.folders[0].newestActivity, now);
+  EXPECT_EQ(scan.folders[0].newestActivity, demoNow);
   EXPECT_NEAR(static_cast<double>(scan.folders[0].bytes) / gib, 98.6, 0.001);
   EXPECT_TRUE(scan.folders[0].containsICloudSynced);
   EXPECT_EQ(scan.folders[13].bytes, 74 * gib);
@@ -80,7 +80,7 @@ TEST(FindSpaceDemo, FoldersAddUpTheirChildrenAndListedFiles) {
 }
 
 TEST(FindSpaceDemo, Flags) {
-  const auto scan = FindSpaceDemo::scan(now);
+  const auto scan = FindSpaceDemo::scan(demoNow);
   const auto& library =
       scan.folders[static_cast<std::size_t>(index(scan, "/Users/demo/Pictures/Photos Library.photoslibrary"))];
   EXPECT_TRUE(library.isPackage);
@@ -100,11 +100,11 @@ TEST(FindSpaceDemo, Flags) {
 }
 
 TEST(FindSpaceDemo, TheEnvironmentAnswersFromFixedValues) {
-  const auto environment = FindSpaceDemo::environment(now);
+  const auto environment = FindSpaceDemo::environment(demoNow);
   EXPECT_EQ(environment.homeDirectory, "/Users/demo");
   EXPECT_EQ(environment.externalDrives(), std::vector<fs::path>{"/Volumes/Travel Disk"});
   EXPECT_TRUE(environment.hasFullDiskAccess());
-  EXPECT_TRUE(environment.recent->lastOpened({"/Users/demo"}, now).empty());
+  EXPECT_TRUE(environment.recent->lastOpened({"/Users/demo"}, demoNow).empty());
   EXPECT_TRUE(environment.recent->isIndexed("/Volumes/Travel Disk"));
   EXPECT_FALSE(environment.isICloudSynced("/Users/demo/Documents"));
   EXPECT_TRUE(environment.fileExists("/nowhere/at/all"));
@@ -121,20 +121,20 @@ TEST(FindSpaceDemo, TheEnvironmentAnswersFromFixedValues) {
   const auto scan = environment.scanDisk(
       {.roots = {"/elsewhere"}}, [&](const DiskScanProgress& report) { reports.push_back(report); },
       stopped.get_token());
-  EXPECT_EQ(scan, FindSpaceDemo::scan(now));
+  EXPECT_EQ(scan, FindSpaceDemo::scan(demoNow));
   EXPECT_EQ(reports, (std::vector<DiskScanProgress>{{182'431, 103'079'215'104, "/Users/demo/Movies"}}));
 }
 
 class FindSpaceDemoModelTest : public test::FindSpaceTest {};
 
 TEST_F(FindSpaceDemoModelTest, ADemoScanShowsTheSameTreeWhateverIsTicked) {
-  clock = now;
-  auto& model = makeModel(FindSpaceDemo::environment(now));
+  clock = demoNow;
+  auto& model = makeModel(FindSpaceDemo::environment(demoNow));
   model.setTickedDrives({std::string(FindSpaceDemo::drivePath)});
   EXPECT_EQ(model.scanOptions().roots, (std::vector<fs::path>{"/Users/demo", "/Volumes/Travel Disk"}));
   scanAndWait();
   EXPECT_EQ(model.phase(), Model::Phase(Model::Ready{}));
-  EXPECT_EQ(*model.result(), FindSpaceDemo::scan(now));
+  EXPECT_EQ(*model.result(), FindSpaceDemo::scan(demoNow));
   EXPECT_FALSE(model.suggestions().items.empty());
   EXPECT_GT(model.suggestions().iCloudSkippedBytes, 0);
   // Every folder scan finds an empty folder: nothing is stored anywhere.
@@ -145,7 +145,7 @@ TEST_F(FindSpaceDemoModelTest, ADemoScanShowsTheSameTreeWhateverIsTicked) {
 
   model.setTickedDrives({});
   scanAndWait();
-  EXPECT_EQ(*model.result(), FindSpaceDemo::scan(now));
+  EXPECT_EQ(*model.result(), FindSpaceDemo::scan(demoNow));
 }
 
 }  // namespace

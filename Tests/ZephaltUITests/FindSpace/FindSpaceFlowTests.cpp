@@ -29,7 +29,7 @@ using test::utc;
 using test::writeScannedFile;
 using Model = FindSpaceModel;
 
-const Date modified = utc(2014, 3, 1, 10);
+const Date flowFileModified = utc(2014, 3, 1, 10);
 
 class FindSpaceFlowTest : public test::FindSpaceTest {
  protected:
@@ -39,7 +39,7 @@ class FindSpaceFlowTest : public test::FindSpaceTest {
   static void writeFiles(const fs::path& folder, const std::string& prefix, int first, int count, std::size_t size) {
     for (int n = first; n < first + count; ++n)
       writeScannedFile(folder, prefix + std::to_string(n) + ".bin", std::string(size, static_cast<char>('a' + n)),
-                       modified);
+                       flowFileModified);
   }
   std::size_t trashedFileCount() const {
     const fs::path files = data / "Trash/files";

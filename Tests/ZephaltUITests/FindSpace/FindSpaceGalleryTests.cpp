@@ -22,6 +22,7 @@
 #include "ZephaltUI/FindSpace/RowButton.h"
 #include "ZephaltUI/FindSpace/SuggestionListCard.h"
 #include "ZephaltUI/Settings/DisclosureGroup.h"
+#include "ZephaltUITests/GalleryShots.h"
 #include "ZephaltUITests/WidgetTesting.h"
 
 namespace zephalt {
@@ -33,15 +34,12 @@ using test::settle;
 using test::utc;
 using Model = FindSpaceModel;
 
-constexpr std::int64_t gb = 1'000'000'000;
-const Date stale = utc(2015, 1, 1);
+using test::gb;
+using test::stale;
 constexpr int pageWidth = 900;
 
-void save(const QImage& image, const QString& name, Appearance appearance) {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  ASSERT_TRUE(folder.mkpath("."));
-  const QString file = folder.filePath(QString("find-space-%1-%2.png").arg(name, test::appearanceName(appearance)));
-  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+void saveFindSpaceShot(const QImage& image, const QString& name, Appearance appearance) {
+  test::saveGalleryImage(image, "find-space-" + name, appearance);
 }
 
 /// The whole screen at the page width, as tall as its content.
@@ -71,7 +69,7 @@ class FindSpaceGallery : public test::FindSpaceTest {
   static void renderBoth(FindSpaceView& view, const QString& name) {
     for (const Appearance appearance : test::bothAppearances) {
       test::useAppearance(appearance);
-      save(renderPage(view), name, appearance);
+      saveFindSpaceShot(renderPage(view), name, appearance);
     }
   }
 
@@ -184,7 +182,7 @@ TEST_F(FindSpaceGallery, EveryRowControlAndTheSheet) {
     settle();
     for (const Appearance appearance : test::bothAppearances) {
       test::useAppearance(appearance);
-      save(test::renderOver(sheet, Qt::magenta, 2), amazon ? "sheet-amazon" : "sheet", appearance);
+      saveFindSpaceShot(test::renderOver(sheet, Qt::magenta, 2), amazon ? "sheet-amazon" : "sheet", appearance);
     }
   }
   gate.set_value();

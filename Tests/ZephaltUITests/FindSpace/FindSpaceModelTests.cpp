@@ -18,7 +18,7 @@ using test::processEventsUntil;
 using test::utc;
 using Model = FindSpaceModel;
 
-constexpr std::int64_t gb = 1'000'000'000;
+using test::gb;
 
 class FindSpaceModelTest : public test::FindSpaceTest {
  protected:

@@ -20,9 +20,9 @@ using test::processEventsUntil;
 using test::utc;
 using Model = FindSpaceModel;
 
-constexpr std::int64_t gb = 1'000'000'000;
+using test::gb;
 const Model::Phase notScanned = Model::NotScanned{};
-const Model::Phase ready = Model::Ready{};
+const Model::Phase readyPhase = Model::Ready{};
 const Model::Phase failed = Model::Failed{std::string(Model::scanFailedMessage)};
 
 /// Recent-use dates that the test sets, recording what it was asked.
@@ -80,7 +80,7 @@ TEST_F(ScanRunTest, ASecondStartWhileScanningDoesNothing) {
   scripted.disk->release();
   ASSERT_TRUE(processEventsUntil([&] { return firstDone; }));
   EXPECT_EQ(scripted.disk->started(), 1);
-  EXPECT_EQ(model.phase(), ready);
+  EXPECT_EQ(model.phase(), readyPhase);
 }
 
 TEST_F(ScanRunTest, OptionsWithNoTickedDriveMounted) {
@@ -159,7 +159,7 @@ TEST_F(ScanRunTest, CancellingTheFirstScanLeavesNothingScanned) {
 TEST_F(ScanRunTest, CancellingALaterScanKeepsWhatWasShown) {
   auto& model = makeModel();
   scanAndWait();
-  ASSERT_EQ(model.phase(), ready);
+  ASSERT_EQ(model.phase(), readyPhase);
   const auto shown = model.result();
   const auto suggestions = model.suggestions();
   const auto rows = model.rowStates();
@@ -172,7 +172,7 @@ TEST_F(ScanRunTest, CancellingALaterScanKeepsWhatWasShown) {
   model.startScan([&] { done = true; });
   model.cancelScan();
   ASSERT_TRUE(processEventsUntil([&] { return done; }));
-  EXPECT_EQ(model.phase(), ready);
+  EXPECT_EQ(model.phase(), readyPhase);
   EXPECT_EQ(model.result(), shown);
   EXPECT_EQ(model.suggestions(), suggestions);
   EXPECT_EQ(model.rowStates(), rows);
@@ -183,7 +183,7 @@ TEST_F(ScanRunTest, ACancelWithoutAScanDoesNotStopTheNextOne) {
   model.cancelScan();
   model.cancelScan();
   scanAndWait();
-  EXPECT_EQ(model.phase(), ready);
+  EXPECT_EQ(model.phase(), readyPhase);
   EXPECT_TRUE(linesStartingWith("find space: scan cancelled").empty());
 }
 
@@ -209,13 +209,13 @@ TEST_F(ScanRunTest, ReportsCountOnlyWhileScanning) {
   ASSERT_TRUE(processEventsUntil([&] { return model.phase() == reported; }));
   scripted.disk->release();
   ASSERT_TRUE(processEventsUntil([&] { return done; }));
-  ASSERT_EQ(model.phase(), ready);
+  ASSERT_EQ(model.phase(), readyPhase);
 
   // A report that comes after the run ended changes nothing.
   QSignalSpy phase(&model, &Model::phaseChanged);
   scripted.disk->lastHandler()({4000, 8192, "/late"});
   test::settle();
-  EXPECT_EQ(model.phase(), ready);
+  EXPECT_EQ(model.phase(), readyPhase);
   EXPECT_EQ(phase.count(), 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ScanRunTest, ASuccessfulScanIsSavedBeforeItIsReadyAndReloadsEqual) {
   auto& model = makeModel();
   bool savedWhenReady = false;
   QObject::connect(&model, &Model::phaseChanged, [&] {
-    if (model.phase() == ready) savedWhenReady = fs::exists(savedScanFile());
+    if (model.phase() == readyPhase) savedWhenReady = fs::exists(savedScanFile());
   });
   scanAndWait();
   EXPECT_TRUE(savedWhenReady);
@@ -236,7 +236,7 @@ TEST_F(ScanRunTest, ASuccessfulScanIsSavedBeforeItIsReadyAndReloadsEqual) {
   bool loaded = false;
   next.loadSavedResult([&] { loaded = true; });
   ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
-  EXPECT_EQ(next.phase(), ready);
+  EXPECT_EQ(next.phase(), readyPhase);
   ASSERT_TRUE(next.result());
   EXPECT_EQ(*next.result(), firstScan());
   EXPECT_EQ(next.result()->scannedAt, utc(2024, 6, 1));
@@ -339,7 +339,7 @@ TEST_F(ScanRunTest, TheRealEnvironmentGivesWhatTheDiskScanGives) {
 
   auto& model = makeModel(FindSpaceEnvironment::system(home));
   scanAndWait();
-  ASSERT_EQ(model.phase(), ready);
+  ASSERT_EQ(model.phase(), readyPhase);
   const auto& result = *model.result();
 
   auto options = model.scanOptions();

@@ -22,22 +22,25 @@
 #include <vector>
 
 #include "Support/TemporaryFolder.h"
+#include "Support/TestDates.h"
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Catalog.h"
+#include "ZephaltCore/Date.h"
 #include "ZephaltCore/DiskScan.h"
 #include "ZephaltUI/FindSpace/FindSpaceEnvironment.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUITests/EventLoop.h"
 
 namespace zephalt::test {
 
-/// Processes events until `done()` holds or `limit` passes; true when it holds.
-template <class Predicate>
-bool processEventsUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+/// A decimal gigabyte, the unit the tests size folders and files in.
+inline constexpr std::int64_t gb = 1'000'000'000;
+/// A last-activity date older than every "not opened for" choice.
+inline const Date stale = utc(2015, 1, 1);
+/// The modification date the tests give the files they write, with milliseconds that a copy
+/// must keep.
+inline const Date modified = utc(2014, 3, 1, 10, 0, 0, 123'000);
 
 /// Sets an environment variable while it lives, then puts back what was there.
 class ScopedVariable {

@@ -23,9 +23,9 @@ using test::utc;
 using test::writeScannedFile;
 using Model = FindSpaceModel;
 
-constexpr std::int64_t gb = 1'000'000'000;
-const Date stale = utc(2015, 1, 1);
-const Date modified = utc(2014, 3, 1, 10, 0, 0, 123'000);
+using test::gb;
+using test::modified;
+using test::stale;
 
 class TrashPassTest : public test::FindSpaceTest {
  protected:

@@ -13,6 +13,7 @@
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/LinkButton.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/TickBox.h"
 #include "ZephaltUI/FindSpace/FindSpaceCards.h"
 #include "ZephaltUI/FindSpace/FindSpaceDemo.h"
@@ -35,10 +36,8 @@ using test::settle;
 using test::utc;
 using Model = FindSpaceModel;
 
-constexpr std::int64_t gb = 1'000'000'000;
-const Date stale = utc(2015, 1, 1);
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using test::gb;
+using test::stale;
 
 class FindSpaceViewTest : public test::FindSpaceTest {
  protected:
@@ -159,7 +158,7 @@ TEST_F(FindSpaceViewTest, AFailedScanShowsItsTextAndTheNoteBelowIt) {
   scripted.disk->setError(std::make_exception_ptr(std::runtime_error("disk gone")));
   QTest::mouseClick(view->scanButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return !view->failureText().isEmpty(); }));
-  EXPECT_EQ(view->failureText(), q(Model::scanFailedMessage));
+  EXPECT_EQ(view->failureText(), qtText(Model::scanFailedMessage));
   EXPECT_EQ(view->noteText(), "Moved 2 files to the Trash.");
   EXPECT_EQ(view->scanButton()->text(), "Scan my Mac");
 }
