@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -77,6 +78,10 @@ void AppScene::showWindow() {
   window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window_->raise();
   window_->activateWindow();
+  // Open sheets stay above their window: without a window manager that keeps dialogs over the
+  // window they belong to, raising the window alone would bury them.
+  for (QDialog* sheet : window_->findChildren<QDialog*>())
+    if (sheet->isVisible()) sheet->raise();
 }
 
 }  // namespace zephalt
