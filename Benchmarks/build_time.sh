@@ -38,8 +38,9 @@ echo "clean build of the test configuration: wall $(fmt "$wall") ($wall s), user
 echo "steps: $(grep -vc '^#' "$build/.ninja_log")"
 echo "ten slowest steps (CPU seconds, user + system; wall seconds):"
 # Step lines: wall user system output. The file names are shortened to their last two path parts
-# so object files of one module read clearly.
+# so object files of one module read clearly; a unity batch keeps its target's folder in front.
 grep -E '^[0-9.]+ [0-9.]+ [0-9.]+ ' "$ZEPHALT_STEP_LOG" \
   | awk '{ n = split($4, part, "/"); name = n > 1 ? part[n - 1] "/" part[n] : $4
+           if (n > 2 && part[n - 1] == "Unity") name = part[n - 2] "/" name
            printf "%8.1f %8.1f  %s\n", $2 + $3, $1, name }' \
   | sort -rn | head -10
