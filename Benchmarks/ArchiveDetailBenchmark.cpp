@@ -5,8 +5,6 @@
 //   - the tree (`FileTree`), beside `sort -f` of the same paths (the locale comes from the
 //     environment; the script sets en_US.UTF-8 for both);
 //   - the memory of record + tree (+ search index) against the record's own.
-#include <malloc.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <array>
@@ -31,28 +29,11 @@
 namespace fs = std::filesystem;
 using namespace zephalt;
 
+using bench::bestOfCommand;
 using bench::homeFolderRecord;
+using bench::residentBytes;
 
 namespace {
-
-/// Resident memory now, after handing freed memory back to the system.
-std::int64_t residentBytes() {
-  ::malloc_trim(0);
-  return bench::statusBytes("VmRSS");
-}
-
-/// Best wall time of `rounds` runs of a shell command (its output discarded). Exit status 1 is
-/// grep's "nothing found", no failure.
-double bestOfCommand(const std::string& command, int rounds) {
-  double best = 1e9;
-  for (int round = 0; round < rounds; ++round)
-    best = std::min(best, bench::secondsFor([&] {
-                      const int status = std::system((command + " > /dev/null").c_str());
-                      if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-                        std::fprintf(stderr, "failed: %s\n", command.c_str());
-                    }));
-  return best;
-}
 
 template <typename Work>
 double bestOf(int rounds, Work&& work) {

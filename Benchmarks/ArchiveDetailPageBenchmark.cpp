@@ -6,8 +6,6 @@
 //     beside `grep -F -i -c` over the catalog's JSON;
 //   - the memory the page adds beyond the record, its tree and its search index, with every file
 //     of the catalog listed as a search result.
-#include <malloc.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,6 +28,9 @@
 
 namespace fs = std::filesystem;
 using namespace zephalt;
+
+using bench::bestOfCommand;
+using bench::residentBytes;
 
 namespace {
 
@@ -57,23 +58,7 @@ class BenchHost final : public SectionPagesHost {
   std::optional<std::set<std::string>> paths_;
 };
 
-std::int64_t residentBytes() {
-  ::malloc_trim(0);
-  return bench::statusBytes("VmRSS");
-}
-
 double megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-double bestOfCommand(const std::string& command, int rounds) {
-  double best = 1e9;
-  for (int round = 0; round < rounds; ++round)
-    best = std::min(best, bench::secondsFor([&] {
-                      const int status = std::system((command + " > /dev/null").c_str());
-                      if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-                        std::fprintf(stderr, "failed: %s\n", command.c_str());
-                    }));
-  return best;
-}
 
 /// Lets posted work run and paints the page now.
 void settle(QWidget& page) {
