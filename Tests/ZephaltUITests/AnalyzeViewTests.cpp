@@ -120,6 +120,25 @@ struct AnalyzeSheetFixture {
   void click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
   }
+
+  /// The ways a sheet can go without starting an upload.
+  enum class Leave { escape, skipButton, closeButton, quietly };
+  void leave(Leave way) {
+    switch (way) {
+      case Leave::escape:
+        press(Qt::Key_Escape);
+        break;
+      case Leave::skipButton:
+        QTest::mouseClick(sheet->skipButton(), Qt::LeftButton);
+        break;
+      case Leave::closeButton:
+        sheet->close();
+        break;
+      case Leave::quietly:
+        sheet->dismissQuietly();
+        break;
+    }
+  }
 };
 
 TEST(AnalyzeView, ScanningThenReady) {
@@ -210,23 +229,15 @@ TEST(AnalyzeView, ReturnStartsTheUploadOnce) {
 }
 
 TEST(AnalyzeView, EscapeSkipAndCloseCancelOnce) {
-  for (const int way : {0, 1, 2}) {
-    SCOPED_TRACE(way);
+  using Leave = AnalyzeSheetFixture::Leave;
+  for (const Leave way : {Leave::escape, Leave::skipButton, Leave::closeButton}) {
+    SCOPED_TRACE(static_cast<int>(way));
     AnalyzeSheetFixture f;
     f.write("a.txt");
     f.open(std::string("Folder 2 of 3"));
     EXPECT_TRUE(f.shows(QString("Folder 2 of 3")));
     EXPECT_EQ(f.sheet->skipButton()->text(), "Skip this folder");
-    switch (way) {
-      case 0:
-        f.press(Qt::Key_Escape);
-        break;
-      case 1:
-        QTest::mouseClick(f.sheet->skipButton(), Qt::LeftButton);
-        break;
-      default:
-        f.sheet->close();
-    }
+    f.leave(way);
     EXPECT_EQ(f.cancels, 1);
     EXPECT_TRUE(f.started.empty());
     EXPECT_FALSE(f.sheet->isVisible());
@@ -234,32 +245,22 @@ TEST(AnalyzeView, EscapeSkipAndCloseCancelOnce) {
 }
 
 TEST(AnalyzeView, ADismissCallbackTakesOnlyTheWindowsCloseButton) {
-  for (const int way : {0, 1, 2, 3}) {
-    SCOPED_TRACE(way);
+  using Leave = AnalyzeSheetFixture::Leave;
+  for (const Leave way : {Leave::escape, Leave::skipButton, Leave::closeButton, Leave::quietly}) {
+    SCOPED_TRACE(static_cast<int>(way));
     AnalyzeSheetFixture f;
     f.write("a.txt");
     f.open(std::nullopt);
     int dismissals = 0;
     f.sheet->setOnDismiss([&] { ++dismissals; });
-    switch (way) {
-      case 0:
-        f.press(Qt::Key_Escape);
-        break;
-      case 1:
-        QTest::mouseClick(f.sheet->skipButton(), Qt::LeftButton);
-        break;
-      case 2:
-        f.sheet->close();
-        break;
-      default:
-        f.sheet->dismissQuietly();  // nobody is told
-    }
-    EXPECT_EQ(f.cancels, way < 2 ? 1 : 0);
-    EXPECT_EQ(dismissals, way == 2 ? 1 : 0);
+    f.leave(way);  // quietly: nobody is told
+    const bool cancels = way == Leave::escape || way == Leave::skipButton;
+    EXPECT_EQ(f.cancels, cancels ? 1 : 0);
+    EXPECT_EQ(dismissals, way == Leave::closeButton ? 1 : 0);
     EXPECT_TRUE(f.started.empty());
     EXPECT_FALSE(f.sheet->isVisible());
     f.sheet->close();  // closed already: nothing more
-    EXPECT_EQ(f.cancels + dismissals, way < 3 ? 1 : 0);
+    EXPECT_EQ(f.cancels + dismissals, way == Leave::quietly ? 0 : 1);
   }
 }
 
