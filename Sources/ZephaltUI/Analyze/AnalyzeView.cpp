@@ -12,6 +12,7 @@
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 #include "ZephaltUI/Analyze/Bullet.h"
 #include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/CardModifier.h"
@@ -103,15 +104,8 @@ AnalyzeView::AnalyzeView(AnalyzeModel& model, std::optional<std::string> positio
   resize(sheetWidth, idealHeight);
 
   auto* column = stack(this, 0);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(buildContent());
-  // The sheet paints the background; the scroll area and its page stay transparent over it.
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->widget()->setAutoFillBackground(false);
-  column->addWidget(scroll, 1);
+  // The sheet paints the background behind the scrolled content.
+  column->addWidget(makeVerticalScrollArea(buildContent()), 1);
   column->addWidget(new Divider);
   column->addWidget(buildFooter());
 

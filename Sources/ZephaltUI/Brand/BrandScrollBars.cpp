@@ -1,6 +1,7 @@
 #include "ZephaltUI/Brand/BrandScrollBars.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "ZephaltUI/Brand/BrandColors.h"
@@ -39,6 +40,20 @@ void restyle(QAbstractScrollArea& area) {
 void applyBrandScrollBars(QAbstractScrollArea& area) {
   restyle(area);
   QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &area, [&area] { restyle(area); });
+}
+
+QScrollArea* makeVerticalScrollArea(QWidget* content) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setWidget(content);
+  // setWidget turns the content's own fill on; both stay transparent over the owner's background.
+  content->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  applyBrandScrollBars(*area);
+  return area;
 }
 
 }  // namespace zephalt

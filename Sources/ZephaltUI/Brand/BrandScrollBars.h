@@ -1,6 +1,8 @@
 #pragma once
 
 class QAbstractScrollArea;
+class QScrollArea;
+class QWidget;
 
 namespace zephalt {
 
@@ -9,5 +11,11 @@ namespace zephalt {
 /// looks the same on every desktop theme and in both appearances. The colours follow the
 /// appearance (AppearanceMonitor). Call once, on the GUI thread; the area keeps the look.
 void applyBrandScrollBars(QAbstractScrollArea& area);
+
+/// A new frameless scroll area holding `content` (it takes ownership), which it scrolls up and
+/// down when taller and keeps as wide as itself, never scrolling sideways. Neither the area nor
+/// `content` paints a background, so the widget behind them shows through; the scroll bars have
+/// the brand look. GUI thread only.
+QScrollArea* makeVerticalScrollArea(QWidget* content);
 
 }  // namespace zephalt

@@ -10,11 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
@@ -59,15 +60,8 @@ FindSpaceView::FindSpaceView(FindSpaceModel& model, std::function<void()> openSy
       page_(new FindSpacePageState(this)),
       calendar_(TimeZone::local()),
       home_(QDir::homePath()) {
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setAutoFillBackground(false);
-  QWidget* column = makeColumn(std::move(openSystemSettings));
-  scroll_->setWidget(column);
-  column->setAutoFillBackground(false);  // setWidget turned it on; the screen paints zpBackground itself
+  // The screen paints zpBackground itself, behind the scrolled column.
+  scroll_ = makeVerticalScrollArea(makeColumn(std::move(openSystemSettings)));
   stack(this, 0)->addWidget(scroll_);
 
   connect(&model_, &FindSpaceModel::phaseChanged, this, &FindSpaceView::showPhase);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/Appearance.h"
+#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
@@ -59,7 +60,7 @@ void prepareListView(QAbstractItemView& view, QAbstractItemDelegate* delegate) {
   palette.setColor(QPalette::Highlight, Qt::transparent);
   palette.setColor(QPalette::Base, Qt::transparent);
   view.setPalette(palette);
-  useBrandScrollBar(view);
+  applyBrandScrollBars(view);
 }
 
 /// The tree of the archive: draws its own disclosure chevrons in the brand's secondary colour.

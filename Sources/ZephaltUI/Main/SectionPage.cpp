@@ -2,12 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/Divider.h"
 
 namespace zephalt {
@@ -20,33 +19,14 @@ class PageBackground : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), zpBackground.current()); }
 };
 
-void applyScrollBarColours(QScrollBar& bar) {
-  QPalette palette = bar.palette();
-  for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase})
-    palette.setColor(role, zpBackground.current());
-  for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight})
-    palette.setColor(role, zpBorder.current());
-  for (const auto role : {QPalette::Mid, QPalette::Dark, QPalette::Shadow})
-    palette.setColor(role, zpBorder.current().darker(115));
-  palette.setColor(QPalette::ButtonText, zpTextSecondary.current());
-  bar.setPalette(palette);
-}
-
 }  // namespace
-
-void useBrandScrollBar(QAbstractScrollArea& area) {
-  QScrollBar* bar = area.verticalScrollBar();
-  applyScrollBarColours(*bar);
-  QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, bar,
-                   [bar] { applyScrollBarColours(*bar); });
-}
 
 SectionPage::SectionPage(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  useBrandScrollBar(*this);
+  applyBrandScrollBars(*this);
 
   auto* page = new PageBackground;
   // Two expanding spacers on either side of a column that may grow to its maximum: the column

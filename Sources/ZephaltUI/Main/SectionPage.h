@@ -3,7 +3,6 @@
 #include <QScrollArea>
 #include <QWidget>
 
-class QAbstractScrollArea;
 class QVBoxLayout;
 
 namespace zephalt {
@@ -31,11 +30,6 @@ class SectionPage : public QScrollArea {
   QWidget* columnWidget_;
   QVBoxLayout* column_;
 };
-
-/// Gives the vertical scroll bar of `area` the brand's colours (a zpBorder handle on the page's
-/// zpBackground), now and after every change of appearance, so it never shows the desktop theme's
-/// light bar on a dark page. GUI thread only.
-void useBrandScrollBar(QAbstractScrollArea& area);
 
 /// A list inside a section page: rows one under another with no space between them, on zpSurface
 /// in a rounded rectangle of radius 12 outlined inside its edge by 1 of zpBorder, a 1-high line of

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
@@ -56,18 +57,12 @@ QString daysLabelText(int days) { return "Keep thawed files ready for " + qtText
 
 SettingsView::SettingsView(SettingsModel& model, SettingsHost& host, QWidget* parent)
     : QWidget(parent), model_(model), host_(host) {
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget;
   auto* pageLayout = row(page, 0);
   pageLayout->setContentsMargins(margin, margin, margin, margin);
   pageLayout->addWidget(makeColumn(), 1, Qt::AlignHCenter | Qt::AlignTop);
-  scroll_->setWidget(page);
-  page->setAutoFillBackground(false);  // setWidget turned it on; the page paints zpBackground itself
+  // The view paints zpBackground itself, behind the scrolled page.
+  scroll_ = makeVerticalScrollArea(page);
   stack(this, 0)->addWidget(scroll_);
 
   connect(&model_, &SettingsModel::pathwayOnChanged, this, &SettingsView::showPathway);

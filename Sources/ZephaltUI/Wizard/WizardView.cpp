@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandScrollBars.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Wizard/AmazonSetupStep.h"
@@ -112,23 +113,13 @@ QWidget* WizardView::makeContentArea() {
   stepSlot_->addStretch(1);
 
   auto* page = new QWidget;
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addStretch(1);
-  row->addWidget(column, 1000);
-  row->addStretch(1);
+  auto* centring = row(page, 0);
+  centring->addStretch(1);
+  centring->addWidget(column, 1000);
+  centring->addStretch(1);
 
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setWidgetResizable(true);
-  scroll_->setWidget(page);
-  // The window's own background shows through (setWidget turns the page's own fill on).
-  page->setAutoFillBackground(false);
-  scroll_->viewport()->setAutoFillBackground(false);
-  applyBrandScrollBars(*scroll_);
+  // The window's own background shows through.
+  scroll_ = makeVerticalScrollArea(page);
   return scroll_;
 }
 
