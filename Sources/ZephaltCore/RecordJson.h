@@ -12,6 +12,7 @@
 
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/JsonStream.h"
+#include "ZephaltCore/Shared.h"
 
 namespace zephalt {
 
@@ -84,7 +85,8 @@ class RequiredKeys {
 /// `writeJsonMembers` and `readJsonMembers` both follow, so the two directions cannot drift apart.
 /// The field's type says how the value is written and read: strings, integers, doubles and
 /// booleans as such, dates in the file's `DateForm`, enumerations as their `toString` text, lists
-/// (of any of these) as arrays, other records by their own `writeJson` and `readJson`.
+/// (of any of these) as arrays, a `Shared` value as the value it shares, other records by their
+/// own `writeJson` and `readJson`.
 template <typename Record, typename Value>
 struct JsonMember {
   std::string_view key;
@@ -141,7 +143,9 @@ void writeJsonValue(JsonWriter& writer, const Value& value, DateForm form) {
     writer.beginArray();
     for (const auto& item : value) writeJsonValue(writer, item, form);
     writer.endArray();
-  } else
+  } else if constexpr (IsShared<Value>::value)
+    writeJsonValue(writer, value.get(), form);
+  else
     writeJson(writer, value, form);
 }
 
@@ -165,7 +169,9 @@ Value readJsonValue(JsonReader& reader, std::string_view key, DateForm form) {
     Value items;
     reader.readArray(key, [&] { items.push_back(readJsonValue<typename Value::value_type>(reader, key, form)); });
     return items;
-  } else
+  } else if constexpr (IsShared<Value>::value)
+    return Value(readJsonValue<typename IsShared<Value>::Type>(reader, key, form));
+  else
     return readJson<Value>(reader, form);
 }
 

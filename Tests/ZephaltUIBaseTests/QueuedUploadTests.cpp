@@ -163,7 +163,7 @@ TEST(QueuedUpload, JobCarriesTheRecordAndTheExtraSkippedFiles) {
   EXPECT_EQ(job.skipped, (std::vector<SkippedFile>{{"link", SkipReason::symlink}, {"gone.jpg", SkipReason::vanished}}));
   EXPECT_EQ(job.createdAt, upload.createdAt);
 
-  upload.files.clear();
+  upload.files = {};
   EXPECT_EQ(upload.job({}, {}).scan.totalBytes, 0);
 }
 

@@ -540,7 +540,7 @@ TEST_F(AnalyzeModelTest, QueuedUploadTakesTheAnalysisAndTheOptions) {
   upload = model->makeQueuedUpload();
   EXPECT_THAT(pathsOf(upload.files), ElementsAre("a.jpg", "b.txt"));
   EXPECT_TRUE(upload.photosToCopy.empty());
-  EXPECT_EQ(upload.plan.mode, PlanMode::individual);
+  EXPECT_EQ(upload.plan->mode, PlanMode::individual);
 }
 
 TEST_F(AnalyzeModelTest, BeforeTheScanTheRecordNamesTheDroppedFolder) {

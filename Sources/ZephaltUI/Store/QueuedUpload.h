@@ -9,6 +9,7 @@
 #include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/ScanResult.h"
+#include "ZephaltCore/Shared.h"
 #include "ZephaltCore/SourceKind.h"
 #include "ZephaltUI/Services/Services.h"
 
@@ -57,10 +58,11 @@ struct QueuedUpload {
   std::string rootPath;   ///< absolute path of the folder to upload
   SourceKind sourceKind = SourceKind::regularFolder;
   std::optional<std::string> previousArchiveID;  ///< the earlier archive when only new and changed files go
-  std::vector<ScannedFile> files;                ///< what goes to cold storage
-  std::vector<SkippedFile> skipped;              ///< files left out, with their reasons
-  ArchivePlan plan;                              ///< bundles and individual files made from `files`
-  std::vector<ScannedFile> photosToCopy;         ///< photos that go to the Amazon Photos folder instead
+  // The three large parts are fixed when the folder is confirmed; copies of the record share them.
+  Shared<std::vector<ScannedFile>> files;         ///< what goes to cold storage
+  std::vector<SkippedFile> skipped;               ///< files left out, with their reasons
+  Shared<ArchivePlan> plan;                       ///< bundles and individual files made from `files`
+  Shared<std::vector<ScannedFile>> photosToCopy;  ///< photos that go to the Amazon Photos folder instead
   /// Absent until the queue's photo step has run; then the photos copied (maybe none).
   std::optional<std::vector<AmazonPhotosFile>> copiedPhotos;
   Date createdAt{};               ///< when the folder was opened for analysis; becomes the archive's date
