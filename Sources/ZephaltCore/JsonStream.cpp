@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Encoding.h"
@@ -74,7 +75,32 @@ void JsonWriter::reserve(std::size_t bytes) {
 void JsonWriter::newline() {
   if (style_ == Style::compact) return;
   out_.push_back('\n');
-  out_.append(levels_.size() * 2, ' ');
+  out_.append((outerDepth_ + levels_.size()) * 2, ' ');
+}
+
+void JsonWriter::fragment(const std::shared_ptr<const void>& owner, const std::function<void(JsonWriter&)>& write) {
+  if (fragments_ == nullptr) return write(*this);
+  const std::size_t depth = outerDepth_ + levels_.size();
+  auto& fragments = fragments_->fragments_;
+  auto found = fragments.find({owner.get(), depth});
+  if (found == fragments.end()) {
+    JsonWriter nested(style_);
+    nested.outerDepth_ = depth;
+    write(nested);
+    found = fragments.insert_or_assign({owner.get(), depth}, JsonFragments::Fragment{owner, nested.takeText()}).first;
+  }
+  found->second.used = true;
+  beforeValue();
+  out_.append(found->second.text);
+}
+
+void JsonFragments::sweep() {
+  for (auto entry = fragments_.begin(); entry != fragments_.end();) {
+    if (std::exchange(entry->second.used, false))
+      ++entry;
+    else
+      entry = fragments_.erase(entry);
+  }
 }
 
 void JsonWriter::beforeValue() {

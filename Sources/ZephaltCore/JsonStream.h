@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +24,27 @@ class JsonSyntaxError : public std::runtime_error {
 
  private:
   std::size_t offset_;
+};
+
+class JsonWriter;
+
+/// The texts of values that one kind of file writes again unchanged time after time (the upload
+/// queue's files and plans), kept from one text to the next so they are not encoded again. Each
+/// text is found by the identity of the value it was written from (an owner that no other value
+/// can take while it is held here) and the depth it was written at. Used by one writer at a time.
+class JsonFragments {
+ public:
+  /// Forgets every text not used since the last call, with the owners it holds.
+  void sweep();
+
+ private:
+  friend class JsonWriter;
+  struct Fragment {
+    std::shared_ptr<const void> owner;
+    std::string text;
+    bool used = true;
+  };
+  std::map<std::pair<const void*, std::size_t>, Fragment> fragments_;
 };
 
 /// Writes JSON text value by value into a growing string, without building a document first, so
@@ -61,6 +85,14 @@ class JsonWriter {
   void boolean(bool value);
   void null();
 
+  /// Writes the value `write` writes to the writer it is given, or, when this writer uses
+  /// fragments holding the text of `owner`'s value at this depth already, that text: the same
+  /// bytes either way. A text written afresh is kept in the fragments for the next time. `write`
+  /// must write one whole value, the same one for as long as `owner` lives.
+  void fragment(const std::shared_ptr<const void>& owner, const std::function<void(JsonWriter&)>& write);
+  /// Keeps and reuses texts in `fragments` (null: none), which must outlive the writer.
+  void useFragments(JsonFragments* fragments) { fragments_ = fragments; }
+
   /// The text written so far.
   const std::string& text() const { return out_; }
   /// Moves the text out; the writer is spent afterwards.
@@ -85,6 +117,8 @@ class JsonWriter {
   std::string out_;
   std::vector<Level> levels_;
   bool afterKey_ = false;
+  std::size_t outerDepth_ = 0;  ///< levels around the text, for a fragment's indentation
+  JsonFragments* fragments_ = nullptr;
 };
 
 /// Reads JSON text value by value (a pull reader): the caller asks for the value it expects next,

@@ -144,7 +144,8 @@ void writeJsonValue(JsonWriter& writer, const Value& value, DateForm form) {
     for (const auto& item : value) writeJsonValue(writer, item, form);
     writer.endArray();
   } else if constexpr (IsShared<Value>::value)
-    writeJsonValue(writer, value.get(), form);
+    // A shared value is the same text every time: the writer may take it from its fragments.
+    writer.fragment(value.owner(), [&](JsonWriter& nested) { writeJsonValue(nested, value.get(), form); });
   else
     writeJson(writer, value, form);
 }

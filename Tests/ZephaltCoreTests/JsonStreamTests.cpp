@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ZephaltCore/JsonStream.h"
 
 namespace zephalt {
@@ -36,6 +38,68 @@ TEST(JsonWriter, PrettyLayout) {
   writer.string("x");
   writer.endObject();
   EXPECT_EQ(writer.text(), "{\n  \"a\" : [\n    1,\n    []\n  ],\n  \"b\" : \"x\"\n}");
+}
+
+/// A document with one value written through `fragment` at a depth of three, in both styles.
+std::string withFragment(JsonWriter::Style style, JsonFragments* fragments, const std::shared_ptr<const void>& owner,
+                         int& written) {
+  JsonWriter writer(style);
+  writer.useFragments(fragments);
+  writer.beginArray();
+  writer.beginObject();
+  writer.key("files");
+  writer.fragment(owner, [&](JsonWriter& nested) {
+    ++written;
+    nested.beginArray();
+    nested.beginObject();
+    nested.key("path");
+    nested.string("a/b");
+    nested.endObject();
+    nested.integer(7);
+    nested.endArray();
+  });
+  writer.key("z");
+  writer.integer(1);
+  writer.endObject();
+  writer.endArray();
+  return writer.takeText();
+}
+
+TEST(JsonWriter, AFragmentIsWrittenOnceAndReusedByteForByte) {
+  const auto owner = std::make_shared<int>(0);
+  for (const auto style : {JsonWriter::Style::pretty, JsonWriter::Style::compact}) {
+    int written = 0;
+    const std::string plain = withFragment(style, nullptr, owner, written);
+    JsonFragments fragments;
+    EXPECT_EQ(withFragment(style, &fragments, owner, written), plain);
+    EXPECT_EQ(withFragment(style, &fragments, owner, written), plain);
+    EXPECT_EQ(written, 2) << "written without fragments and once into them";
+    // A sweep keeps what the last text used; the next forgets what the text since did not use.
+    fragments.sweep();
+    EXPECT_EQ(withFragment(style, &fragments, owner, written), plain);
+    EXPECT_EQ(written, 2);
+    fragments.sweep();
+    fragments.sweep();
+    EXPECT_EQ(withFragment(style, &fragments, owner, written), plain);
+    EXPECT_EQ(written, 3);
+    // Another owner is another value, and at another depth the same value is another text.
+    EXPECT_EQ(withFragment(style, &fragments, std::make_shared<int>(0), written), plain);
+    EXPECT_EQ(written, 4);
+    JsonWriter shallow(style);
+    shallow.useFragments(&fragments);
+    shallow.fragment(owner, [&](JsonWriter& nested) {
+      ++written;
+      nested.beginArray();
+      nested.integer(7);
+      nested.endArray();
+    });
+    EXPECT_EQ(written, 5);
+    EXPECT_EQ(shallow.text(), style == JsonWriter::Style::pretty ? "[\n  7\n]" : "[7]");
+  }
+  int written = 0;
+  EXPECT_EQ(withFragment(JsonWriter::Style::pretty, nullptr, owner, written),
+            "[\n  {\n    \"files\" : [\n      {\n        \"path\" : \"a/b\"\n      },\n      7\n    ],\n    \"z\" : "
+            "1\n  }\n]");
 }
 
 TEST(JsonWriter, NumberTextKeepsEveryDigitAndRefusesWhatIsNoNumber) {

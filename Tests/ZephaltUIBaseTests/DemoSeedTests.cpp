@@ -82,6 +82,7 @@ class DemoSeedData : public ::testing::Test {
   void SetUp() override {
     location_ = Demo::locate();
     start_ = Demo::start({"zephalt", "--demo"}, location_, seedNow);
+    start_.store->flush();  // the seed is on disk
   }
   LocalStore reread() const { return LocalStore(location_.folder / "support"); }
 
@@ -291,6 +292,7 @@ TEST(DemoStart, WizardOptionLeavesSetupIncomplete) {
   const auto location = Demo::locate();
   for (const auto* option : {"--demo-wizard", "--demo-wizard=", "--demo-wizard=signIn", "--demo-wizard=nonsense"}) {
     const auto start = Demo::start({"zephalt", "--demo", option}, location, seedNow);
+    start.store->flush();
     EXPECT_FALSE(LocalStore(location.folder / "support").settings().setupComplete) << option;
     EXPECT_EQ(start.requests.wizardPage, std::string(option) == "--demo-wizard=signIn" ? "signIn" : "welcome");
   }
@@ -319,9 +321,11 @@ TEST(DemoStart, SecondStartAfterEditsReseedsFromScratch) {
   first.store->setDownloadLog({});
   test::writeTextFile(location.folder / "Grandpa's Slides/scan.tif", "x");
   test::writeTextFile(location.folder / "notes.txt", "x");
+  first.store->flush();
 
   const Date later = seedNow + days{30};
   const auto second = Demo::start({"zephalt", "--demo"}, location, later);
+  second.store->flush();
   EXPECT_EQ(namesOf(location.folder), (std::vector<std::string>{"Grandpa's Slides", "support"}));
   EXPECT_TRUE(fs::is_empty(location.folder / "Grandpa's Slides"));
   EXPECT_FALSE(second.sampleFolder);

@@ -498,6 +498,7 @@ TEST(LocalStore, ArchivesAreOldestFirstThenById) {
   gone.objects[0].deletedAt = day;
   store.save(gone);
   EXPECT_EQ(idsOf(store.archives()), (std::vector<std::string>{"deleted", "z", "a", "c", "b"}));
+  store.flush();
   EXPECT_EQ(idsOf(LocalStore(folder.path()).archives()), idsOf(store.archives()));
   std::vector<ArchiveRecord> shared;
   for (const auto& archive : store.sharedArchives()) shared.push_back(*archive);
@@ -511,6 +512,7 @@ TEST(LocalStore, SavingTwiceKeepsOneEntryAndOneFile) {
   store.save(record("x", utc(2024, 1, 1), "second"));
   ASSERT_EQ(store.archives().size(), 1u);
   EXPECT_EQ(store.archives()[0].name, "second");
+  store.flush();
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "archives"), fs::directory_iterator()), 1);
   EXPECT_EQ(CatalogCodec::decode(readFileContents(folder / "archives/x.json")).name, "second");
 }
@@ -530,8 +532,10 @@ TEST(LocalStore, EveryAssignmentWritesItsFileAgain) {
   TemporaryFolder folder;
   LocalStore store(folder.path());
   store.setSettings(AppSettings());
+  store.flush();
   fs::remove(folder / "settings.json");
   store.setSettings(AppSettings());  // the same value
+  store.flush();
   EXPECT_EQ(readFileContents(folder / "settings.json"), encodeSettings(AppSettings()));
 }
 
@@ -569,6 +573,7 @@ TEST(LocalStore, AFailedWriteKeepsTheOldFileForTheNextRun) {
   AppSettings changed;
   changed.restoreDays = 8;
   store.setSettings(changed);
+  store.flush();
   EXPECT_EQ(store.settings(), changed);
   fs::remove(folder);
   fs::rename(temporary / "moved", folder);
@@ -584,6 +589,7 @@ TEST(LocalStore, TextsJsonCannotCarryLeaveTheFileAlone) {
   bad.name = "\xFF";
   store.setUploadQueue({bad});
   EXPECT_EQ(store.uploadQueue(), std::vector{bad});
+  store.flush();
   EXPECT_EQ(LocalStore(folder.path()).uploadQueue(), queue);
 }
 
@@ -604,6 +610,7 @@ TEST(LocalStore, ManyThreadsWriteInTurn) {
       }
     });
   for (auto& thread : threads) thread.join();
+  store.flush();
   const LocalStore reloaded(folder.path());
   EXPECT_EQ(reloaded.settings(), store.settings());  // the file holds the last assignment
   EXPECT_EQ(reloaded.archives().size(), 4u);

@@ -34,7 +34,9 @@ class DeleteArchiveModelTest : public ::testing::Test {
     return std::make_unique<DeleteArchiveModel>(record, fixture.store, fixture.gated, PriceTable::usEast1(), now);
   }
 
+  /// The archive's catalog file as written so far.
   std::filesystem::path catalogFile(const std::string& id) const {
+    fixture.store->flush();
     std::string name = id;
     std::replace(name.begin(), name.end(), '/', '_');
     return fixture.store->directory() / "archives" / (name + ".json");
@@ -239,6 +241,7 @@ TEST_F(DeleteArchiveModelTest, SuccessStampsLiveObjectsWithTheModelsDateAndSaves
   expected.objects[0].deletedAt = now;
   expected.objects[2].deletedAt = now;
   EXPECT_EQ(read, expected);
+  fixture.store->flush();
   EXPECT_EQ(LocalStore(fixture.store->directory()).archives(), std::vector<ArchiveRecord>{expected});
   EXPECT_EQ(fixture.store->archives(), std::vector<ArchiveRecord>{expected});
 }

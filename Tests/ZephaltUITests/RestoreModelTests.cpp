@@ -72,6 +72,12 @@ struct RestoreFixture {
   std::shared_ptr<test::RecordingNotifier> notifier = std::make_shared<test::RecordingNotifier>();
   RestoresModel restores{store, service, notifier, PriceTable::usEast1(), [] { return opened; }};
 
+  /// What a restart would read: the store's files as written so far.
+  LocalStore reread() const {
+    store->flush();
+    return LocalStore(folder / "store");
+  }
+
   std::unique_ptr<RestoreModel> sheet(const std::set<std::string>& paths) {
     return std::make_unique<RestoreModel>(holiday(), paths, store, service, PriceTable::usEast1(), opened);
   }
@@ -244,7 +250,7 @@ TEST(RestoreModelRequest, AnAcceptedRequestIsRecordedInTheTracker) {
   EXPECT_EQ(made.requestedAt, opened);
   EXPECT_EQ(made.downloadBytes, 600);
   EXPECT_FALSE(made.ready || made.notified || made.availableUntil || made.downloadedAt);
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.restores.pending());
+  EXPECT_EQ(fixture.reread().pendingRestores(), fixture.restores.pending());
 }
 
 TEST(RestoreModelRequest, AFailedRequestShowsWhyAndRecordsNothing) {
@@ -269,7 +275,7 @@ TEST(RestoreModelRequest, AFailedRequestShowsWhyAndRecordsNothing) {
     EXPECT_TRUE(model->canRequest());
     EXPECT_EQ(requesting.count(), 2);
     EXPECT_TRUE(fixture.restores.pending().empty());
-    EXPECT_TRUE(LocalStore(fixture.folder / "store").pendingRestores().empty());
+    EXPECT_TRUE(fixture.reread().pendingRestores().empty());
 
     fixture.fake->setRestoreError(nullptr);  // trying again works, and starts by clearing the error
     model->request(fixture.restores);
@@ -299,7 +305,7 @@ TEST(RestoreModelRequest, ARequestOutlivesItsClosedSheet) {
   fixture.service->release(Operation::requestRestore);
   ASSERT_TRUE(test::processEventsUntil([&] { return fixture.restores.pending().size() == 1; }));
   EXPECT_EQ(fixture.restores.pending()[0].paths, (std::vector<std::string>{"Photos/2020/b.jpg", "Photos/a.jpg"}));
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.restores.pending());
+  EXPECT_EQ(fixture.reread().pendingRestores(), fixture.restores.pending());
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ struct TrackerFixture {
     openTracker();
   }
 
+  /// What a restart would read: the store's files as written so far.
+  LocalStore reread() const {
+    store->flush();
+    return LocalStore(folder / "store");
+  }
+
   void openStore() { store = std::make_shared<LocalStore>(folder / "store"); }
   void openTracker() {
     tracker =
@@ -151,7 +157,7 @@ TEST(RestoresModelPoll, AppliesEachAnswerToItsRequest) {
     EXPECT_EQ(fixture.notifier->sent.size(), c.notified ? 1U : 0U) << c.name;
     EXPECT_EQ(fixture.tracker->error(), std::nullopt) << c.name;
     if (c.saved) {
-      EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.tracker->pending());
+      EXPECT_EQ(fixture.reread().pendingRestores(), fixture.tracker->pending());
     }
   }
 }
@@ -261,7 +267,7 @@ TEST(RestoresModelPoll, ARequestRemovedDuringItsQuestionStaysRemoved) {
   ASSERT_EQ(fixture.tracker->pending().size(), 1U);
   EXPECT_EQ(fixture.tracker->pending()[0], thawing("T", {"k9"}));
   EXPECT_TRUE(fixture.notifier->sent.empty());
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.tracker->pending());
+  EXPECT_EQ(fixture.reread().pendingRestores(), fixture.tracker->pending());
 }
 
 TEST(RestoresModelPoll, NothingLeftAfterTheTrackerIsGone) {
@@ -282,7 +288,7 @@ TEST(RestoresModel, AddAndRemoveSave) {
   QSignalSpy changed(fixture.tracker.get(), &RestoresModel::pendingChanged);
   fixture.tracker->add(thawing("S", {"k2"}));
   fixture.tracker->add(thawing("S", {"k3"}));
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores().size(), 3U);
+  EXPECT_EQ(fixture.reread().pendingRestores().size(), 3U);
   fixture.tracker->remove("S");  // every request with the id
   EXPECT_EQ(fixture.tracker->pending(), (std::vector<PendingRestore>{thawing("R", {"k1"})}));
   fs::remove(fixture.restoresFile());
@@ -349,8 +355,8 @@ TEST(RestoresModelDownload, BooksTheLedgerAndStampsTheRequest) {
   EXPECT_EQ(fixture.store->downloadLog(), (DownloadLog{{{fixture.clock, 1000}}}));
   EXPECT_EQ(fixture.tracker->pending()[0].downloadedAt, fixture.clock);
   EXPECT_EQ(fixture.tracker->error(), std::nullopt);
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.tracker->pending());
-  EXPECT_EQ(LocalStore(fixture.folder / "store").downloadLog(), fixture.store->downloadLog());
+  EXPECT_EQ(fixture.reread().pendingRestores(), fixture.tracker->pending());
+  EXPECT_EQ(fixture.reread().downloadLog(), fixture.store->downloadLog());
 }
 
 TEST(RestoresModelDownload, DoesNothingForWhatCannotBeDownloaded) {
@@ -405,7 +411,7 @@ TEST(RestoresModelDownload, TwoRequestsAtOnceAndARemovalMeanwhile) {
   ASSERT_EQ(fixture.tracker->pending().size(), 1U);
   EXPECT_EQ(fixture.tracker->pending()[0].id, "S");
   EXPECT_EQ(fixture.tracker->pending()[0].downloadedAt, fixture.clock);
-  EXPECT_EQ(LocalStore(fixture.folder / "store").pendingRestores(), fixture.tracker->pending());
+  EXPECT_EQ(fixture.reread().pendingRestores(), fixture.tracker->pending());
 }
 
 }  // namespace

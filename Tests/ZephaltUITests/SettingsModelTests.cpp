@@ -55,7 +55,11 @@ std::string fileText(const std::filesystem::path& path) {
 
 class SettingsModelTest : public ::testing::Test {
  protected:
-  std::filesystem::path settingsFile() const { return fixture.store->directory() / "settings.json"; }
+  /// The settings file as written so far.
+  std::filesystem::path settingsFile() const {
+    fixture.store->flush();
+    return fixture.store->directory() / "settings.json";
+  }
 
   void storeSettings(void (*change)(AppSettings&)) {
     AppSettings settings = fixture.store->settings();

@@ -55,6 +55,7 @@ TEST(UploadQueueRestart, Child) {
   UploadQueue queue(store, service, amazon, PriceTable::usEast1(), currentDate);
   queue.enqueue(uploadOf(std::getenv(folderVariable)));
   ASSERT_TRUE(test::processEventsUntil([&] { return !service->uploadedArchiveIDs().empty(); }));
+  store.flush();  // killed once its state is on disk, as it is a moment after the upload starts
   std::printf("uploading %d\n", static_cast<int>(::getpid()));
   std::fflush(stdout);
   for (;;) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -97,6 +98,7 @@ TEST(UploadQueueRestart, AnUploadKilledMidwayRunsOnceAfterARestart) {
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(service->uploadedArchiveIDs(), std::vector<std::string>{archiveID});
   EXPECT_TRUE(queue.items().empty());
+  store.flush();
   const LocalStore reopened(storeFolder);
   EXPECT_TRUE(reopened.uploadQueue().empty());
   ASSERT_EQ(reopened.archives().size(), 1u);

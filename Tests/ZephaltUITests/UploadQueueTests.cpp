@@ -166,8 +166,10 @@ class UploadQueueTest : public testing::Test {
   /// Whether `action` saved the queue (the file is removed first; only a save writes it again).
   template <typename Action>
   bool saves(Action action) {
+    store->flush();
     fs::remove(queueFile());
     action();
+    store->flush();
     return fs::exists(queueFile());
   }
 
@@ -217,6 +219,7 @@ TEST_F(UploadQueueTest, UploadsRunOneAtATimeInOrderAndSaveTheirCatalogs) {
   EXPECT_TRUE(store->uploadQueue().empty());
   EXPECT_EQ(fake->uploadedArchiveIDs(), (std::vector<std::string>{"A", "B"}));
   ASSERT_EQ(store->archives().size(), 2u);
+  store->flush();
   EXPECT_TRUE(fs::exists(storeFolder / "archives/A.json"));
   EXPECT_EQ(LocalStore(storeFolder).archives().size(), 2u);
 }

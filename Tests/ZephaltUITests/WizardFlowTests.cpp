@@ -303,6 +303,7 @@ TEST_P(WizardFlow, ClickThroughToTheSettings) {
   ASSERT_FALSE(HasFatalFailure());
 
   // What a new start of the application reads.
+  store->flush();
   const AppSettings settings = LocalStore(store->directory()).settings();
   EXPECT_TRUE(settings.setupComplete);
   EXPECT_EQ(settings.amazonPathwayOn, GetParam().photos == PhotosChoice::amazonPhotos);

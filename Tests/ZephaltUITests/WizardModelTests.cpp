@@ -213,6 +213,7 @@ TEST_F(WizardModelTest, WalksForwardAndBackThroughTheVisiblePagesOfEachModeAndCh
     store->setSettings(AppSettings());
     model->next();
     EXPECT_EQ(model->step(), Step::done) << "next() on done finishes and stays there";
+    store->flush();
     const auto written = LocalStore(store->directory()).settings();
     EXPECT_EQ(written.setupComplete, mode == Mode::full);
     EXPECT_EQ(written.amazonPathwayOn, choice == PhotosChoice::amazonPhotos);
@@ -374,8 +375,10 @@ TEST_F(WizardModelTest, FinishWritesTheOutcomeOfEachModeAndKeepsEveryOtherSettin
 
     QSignalSpy changed(&model, &WizardModel::changed);
     model.finish();
+    caseStore->flush();
     EXPECT_EQ(LocalStore(folder / c.name).settings(), c.expected) << "settings.json read back";
     model.finish();
+    caseStore->flush();
     EXPECT_EQ(LocalStore(folder / c.name).settings(), c.expected) << "a second finish writes the same";
     EXPECT_EQ(caseStore->settings(), c.expected);
     EXPECT_EQ(changed.count(), 0);

@@ -112,6 +112,7 @@ TEST_F(WizardViewTest, DoneFinishesOnceAndNeverMovesOn) {
   ASSERT_TRUE(click(window.view->continueButton()));
   EXPECT_EQ(window.finishes, 1);
   EXPECT_EQ(steps, 0);
+  store->flush();
   EXPECT_TRUE(LocalStore(store->directory()).settings().setupComplete);
   EXPECT_FALSE(window.view->continueButton()->isEnabled());
   press(window.window, Qt::Key_Return);
@@ -223,6 +224,7 @@ TEST_F(WizardViewTest, TheDialogFinishesOnceWithReturnOnTheDonePage) {
   press(dialog, Qt::Key_Return);
   EXPECT_EQ(finishes, 1);
   EXPECT_EQ(cancels, 0);
+  store->flush();
   EXPECT_TRUE(LocalStore(store->directory()).settings().amazonPathwayOn);
 }
 

@@ -93,7 +93,11 @@ fs::path LocalStore::defaultDirectory() {
   return homeDirectory() / ".local/share/Zephalt";
 }
 
-LocalStore::LocalStore(fs::path directory, ActivityLog& log) : directory_(std::move(directory)), log_(log) {
+LocalStore::LocalStore(fs::path directory, ActivityLog& log)
+    : directory_(std::move(directory)), log_(log), writer_([this](const fs::path& fileName, const std::string& text) {
+        if (!setAsideIfUnreadable(fileName)) return;
+        writeFileAtomically(directory_ / fileName, text);
+      }) {
   std::error_code ignored;
   fs::create_directories(directory_ / archivesFolder, ignored);
   removeLeftoverTemporaries();
@@ -166,22 +170,13 @@ bool LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
   return false;
 }
 
-template <typename Encode>
-void LocalStore::writeFile(const fs::path& fileName, Encode&& encode) {
-  std::string text;
-  try {
-    text = encode();
-  } catch (const std::exception&) {
-    return;  // a text JSON cannot carry: the file keeps its old content
-  }
-  if (!setAsideIfUnreadable(fileName)) return;
-  try {
-    writeFileAtomically(directory_ / fileName, text);
-  } catch (const std::exception&) {
-    // A full disk, a removed folder or no permission: the old content stays, the cache holds the
-    // new value for the rest of the run, and the next assignment tries again.
-  }
+LocalStore::~LocalStore() = default;
+
+void LocalStore::writeFile(const fs::path& fileName, StoreWriter::Encode encode) const {
+  writer_.write(fileName, std::move(encode));
 }
+
+void LocalStore::flush() const { writer_.flush(); }
 
 AppSettings LocalStore::settings() const {
   std::lock_guard guard(lock_);
@@ -191,7 +186,7 @@ AppSettings LocalStore::settings() const {
 void LocalStore::setSettings(const AppSettings& settings) {
   std::lock_guard guard(lock_);
   cachedSettings_ = settings;
-  writeFile(settingsFile, [&] { return encodeSettings(cachedSettings_); });
+  writeFile(settingsFile, [settings] { return encodeSettings(settings); });
 }
 
 std::vector<QueuedUpload> LocalStore::uploadQueue() const {
@@ -202,7 +197,8 @@ std::vector<QueuedUpload> LocalStore::uploadQueue() const {
 void LocalStore::setUploadQueue(std::vector<QueuedUpload> queue) {
   std::lock_guard guard(lock_);
   cachedQueue_ = std::move(queue);
-  writeFile(queueFile, [&] { return encodeStoreJson(cachedQueue_); });
+  // A cheap snapshot: the records' files and plans are shared, not copied.
+  writeFile(queueFile, [this, queue = cachedQueue_] { return encodeStoreJson(queue, &queueFragments_); });
 }
 
 std::vector<PendingRestore> LocalStore::pendingRestores() const {
@@ -213,7 +209,7 @@ std::vector<PendingRestore> LocalStore::pendingRestores() const {
 void LocalStore::setPendingRestores(std::vector<PendingRestore> restores) {
   std::lock_guard guard(lock_);
   cachedRestores_ = std::move(restores);
-  writeFile(restoresFile, [&] { return encodeStoreJson(cachedRestores_); });
+  writeFile(restoresFile, [restores = cachedRestores_] { return encodeStoreJson(restores); });
 }
 
 DownloadLog LocalStore::downloadLog() const {
@@ -224,7 +220,7 @@ DownloadLog LocalStore::downloadLog() const {
 void LocalStore::setDownloadLog(DownloadLog log) {
   std::lock_guard guard(lock_);
   cachedDownloads_ = std::move(log);
-  writeFile(downloadsFile, [&] { return encodeStoreJson(cachedDownloads_); });
+  writeFile(downloadsFile, [log = cachedDownloads_] { return encodeStoreJson(log); });
 }
 
 std::vector<ArchiveRecord> LocalStore::archives() const {
@@ -248,17 +244,16 @@ std::vector<std::shared_ptr<const ArchiveRecord>> LocalStore::sharedArchives() c
   return records;
 }
 
-void LocalStore::save(ArchiveRecord record) {
-  std::string id = record.id;
-  std::string name = id;
+void LocalStore::save(ArchiveRecord record) { save(std::make_shared<const ArchiveRecord>(std::move(record))); }
+
+void LocalStore::save(std::shared_ptr<const ArchiveRecord> record) {
+  std::string name = record->id;
   std::replace(name.begin(), name.end(), '/', '_');
   name += ".json";
   std::lock_guard guard(lock_);
   // A new record in place of the old one: snapshots handed out earlier keep what they had.
-  const auto& kept =
-      cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(record)))
-          .first->second;
-  writeFile(fs::path(archivesFolder) / name, [&] { return CatalogCodec::encode(*kept); });
+  cachedArchives_.insert_or_assign(record->id, record);
+  writeFile(fs::path(archivesFolder) / name, [record = std::move(record)] { return CatalogCodec::encode(*record); });
 }
 
 }  // namespace zephalt

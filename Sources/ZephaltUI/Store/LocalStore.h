@@ -11,10 +11,12 @@
 
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Catalog.h"
+#include "ZephaltCore/JsonStream.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltUI/Store/AppSettings.h"
 #include "ZephaltUI/Store/PendingRestore.h"
 #include "ZephaltUI/Store/QueuedUpload.h"
+#include "ZephaltUI/Store/StoreWriter.h"
 
 namespace zephalt {
 
@@ -34,10 +36,16 @@ namespace zephalt {
 /// store deletes are its own leftover temporary files (of writes killed mid-way), at
 /// construction. Other components keep their own files in `directory()` too.
 ///
-/// Thread-safe: one (non-recursive) lock guards every value and every file write; each call takes
-/// it once for its whole duration, so writes follow the order of the calls. Values are handed out
-/// as copies; changing one member means reading the value, changing the copy and assigning it
-/// back (two holds of the lock, so not atomic against another thread doing the same).
+/// Files are written in the background: an assignment replaces the value and hands a snapshot of
+/// it to the store's one writer thread (`StoreWriter`), which encodes and writes the files one
+/// after another in the order of the assignments, so the caller never waits for the disk. A
+/// queued upload's files and plan are encoded once and their text reused while they stay the
+/// same. `flush()` waits for the writes; destroying the store finishes them first.
+///
+/// Thread-safe: one (non-recursive) lock guards every value; each call takes it once, so values
+/// and writes follow the order of the calls. Values are handed out as copies; changing one member
+/// means reading the value, changing the copy and assigning it back (two holds of the lock, so
+/// not atomic against another thread doing the same).
 class LocalStore {
  public:
   /// The production store folder: $XDG_DATA_HOME/Zephalt when XDG_DATA_HOME is an absolute path,
@@ -49,6 +57,9 @@ class LocalStore {
   /// file as described in the member docs. Never fails. `log` gets the line for each unreadable
   /// file moved aside.
   explicit LocalStore(std::filesystem::path directory, ActivityLog& log = ActivityLog::shared());
+
+  /// Finishes every write asked for.
+  ~LocalStore();
 
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
@@ -90,22 +101,26 @@ class LocalStore {
   /// form to "archives/<id with every "/" replaced by "_">.json". Pass an rvalue to keep a large
   /// record from being copied.
   void save(ArchiveRecord record);
+  /// The same for a record already shared, which the store keeps as it is (no copy).
+  void save(std::shared_ptr<const ArchiveRecord> record);
+
+  /// Waits until every file assigned before this call is written (or its write has failed).
+  void flush() const;
 
  private:
-  /// Writes the text `encode()` gives atomically to `fileName` in the store folder, after
-  /// `setAsideIfUnreadable`; an encoding or write failure leaves the file as it was. Called with
-  /// the lock held.
-  template <typename Encode>
-  void writeFile(const std::filesystem::path& fileName, Encode&& encode);
+  /// Has the text `encode()` gives written atomically to `fileName` in the store folder on the
+  /// writer's thread, after the writes asked for before and after `setAsideIfUnreadable`; an
+  /// encoding or write failure leaves the file as it was. Called with the lock held, so writes
+  /// follow the order of the assignments.
+  void writeFile(const std::filesystem::path& fileName, StoreWriter::Encode encode) const;
 
-  /// Called before every write of `fileName` (relative to the store folder). When that file was
-  /// there at construction but could not be read, moves it aside to
+  /// Called on the writer's thread before every write of `fileName` (relative to the store
+  /// folder). When that file was there at construction but could not be read, moves it aside to
   /// "<fileName>.unreadable-<UTC time>" (never replacing anything; "-2", "-3"… when that name is
   /// taken) and writes one activity-log line naming both; once moved, or once gone, the file
   /// counts as readable. Returns false when the unreadable file is still in place: the write
   /// must then not go ahead (the next write tries again). Touches nothing but `unreadable_`,
-  /// which only construction fills, so whatever keeps the store's writes in order (the lock
-  /// today) is all it needs; any thread.
+  /// which only construction fills and then only the one writer thread uses.
   bool setAsideIfUnreadable(const std::filesystem::path& fileName);
 
   /// Reads `fileName` with `decode`, giving `T()` when the file is missing and also when it
@@ -131,6 +146,10 @@ class LocalStore {
   DownloadLog cachedDownloads_;
   std::vector<QueuedUpload> cachedQueue_;
   std::vector<PendingRestore> cachedRestores_;
+  /// The queue's unchanging texts, used on the writer's thread only.
+  mutable JsonFragments queueFragments_;
+  /// Last, so it is destroyed first: it finishes its writes while everything they use still exists.
+  mutable StoreWriter writer_;
 };
 
 }  // namespace zephalt

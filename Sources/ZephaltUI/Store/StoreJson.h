@@ -24,12 +24,16 @@ void writeJson(JsonWriter& writer, const Decimal& value, DateForm form);
 template <>
 Decimal readJson<Decimal>(JsonReader& reader, DateForm form);
 
-/// The store's text of `value` (a record with a `writeJson`, or a list of them). Throws
-/// std::invalid_argument for a text that is not valid UTF-8.
+/// The store's text of `value` (a record with a `writeJson`, or a list of them). With
+/// `fragments`, the texts of its `Shared` parts are taken from there when it has them, and kept
+/// there when not (forgetting those of parts it no longer has): the same bytes, encoded once.
+/// Throws std::invalid_argument for a text that is not valid UTF-8.
 template <typename T>
-std::string encodeStoreJson(const T& value) {
+std::string encodeStoreJson(const T& value, JsonFragments* fragments = nullptr) {
   JsonWriter writer(JsonWriter::Style::pretty);
+  writer.useFragments(fragments);
   writeJson(writer, value, DateForm::secondsSince2001);
+  if (fragments != nullptr) fragments->sweep();
   return writer.takeText();
 }
 

@@ -30,7 +30,10 @@ class FindSpaceModelTest : public test::FindSpaceTest {
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
     ASSERT_TRUE(model().result());
   }
-  AppSettings storedSettings() { return decodeSettings(readFileContents(root / "store/settings.json")); }
+  AppSettings storedSettings() {
+    store().flush();
+    return decodeSettings(readFileContents(root / "store/settings.json"));
+  }
   std::vector<std::string> suggestedPaths() {
     std::vector<std::string> paths;
     for (const auto& item : model().suggestions().items) paths.push_back(item.path);
@@ -117,6 +120,7 @@ TEST_F(FindSpaceModelTest, EveryChoiceIsStoredOnEveryAssignmentButSignalledOnlyW
     // An equal value still rewrites the file, but tells nobody.
     fs::remove(root / "store/settings.json");
     step.assignSame();
+    store().flush();
     EXPECT_EQ(own.count(), 1);
     ASSERT_TRUE(fs::exists(root / "store/settings.json"));
     EXPECT_TRUE(step.stored(storedSettings()));
