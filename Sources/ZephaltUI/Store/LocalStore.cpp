@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/Date.h"
@@ -43,6 +46,47 @@ std::optional<std::string> storeFileContents(const fs::path& path) {
     if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
     throw;
   }
+}
+
+/// The file decoded with `decode`; `T()` when it is missing, absent when it cannot be read or
+/// decoded.
+template <typename T, typename Decode>
+std::optional<T> readStoreFile(const fs::path& path, Decode& decode) {
+  try {
+    const auto text = storeFileContents(path);
+    return text ? T(decode(*text)) : T();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+/// The positions of `names` (files in `folder`), the largest file first, so that threads sharing
+/// them out finish close together.
+std::vector<std::size_t> largestFirst(const fs::path& folder, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::uintmax_t, std::size_t>> sized;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    std::error_code error;
+    const auto size = fs::file_size(folder / names[index], error);
+    sized.emplace_back(error ? 0 : size, index);
+  }
+  std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::size_t> order;
+  for (const auto& [size, index] : sized) order.push_back(index);
+  return order;
+}
+
+/// Runs `work(index)` for every index of `order`, in that order, on up to four threads.
+template <typename Work>
+void forEachConcurrently(const std::vector<std::size_t>& order, Work work) {
+  std::atomic<std::size_t> next = 0;
+  const auto share = [&] {
+    for (std::size_t taken; (taken = next++) < order.size();) work(order[taken]);
+  };
+  const std::size_t threads =
+      std::min<std::size_t>({4, order.size(), std::max(1u, std::thread::hardware_concurrency())});
+  std::vector<std::jthread> helpers;
+  for (std::size_t thread = 1; thread < threads; ++thread) helpers.emplace_back(share);
+  share();
 }
 
 /// A UTC time for a file name: "20240305T140709Z".
@@ -101,11 +145,14 @@ LocalStore::LocalStore(fs::path directory, ActivityLog& log)
   std::error_code ignored;
   fs::create_directories(directory_ / archivesFolder, ignored);
   removeLeftoverTemporaries();
+  // The catalogs are most of what there is to read: threads of their own decode them while this
+  // one reads the other files (the queue can be as large as the largest catalog).
+  std::future<void> catalogs = std::async(std::launch::async, [this] { loadArchives(); });
   cachedSettings_ = load<AppSettings>(settingsFile, decodeSettingsOrThrow);
   cachedDownloads_ = load<DownloadLog>(downloadsFile, decodeStoreJson<DownloadLog>);
   cachedQueue_ = load<std::vector<QueuedUpload>>(queueFile, decodeStoreJson<std::vector<QueuedUpload>>);
   cachedRestores_ = load<std::vector<PendingRestore>>(restoresFile, decodeStoreJson<std::vector<PendingRestore>>);
-  loadArchives();
+  catalogs.get();
 }
 
 void LocalStore::removeLeftoverTemporaries() const {
@@ -115,13 +162,11 @@ void LocalStore::removeLeftoverTemporaries() const {
 
 template <typename T, typename Decode>
 T LocalStore::load(const fs::path& fileName, Decode&& decode) {
-  try {
-    const auto text = storeFileContents(directory_ / fileName);
-    return text ? T(decode(*text)) : T();
-  } catch (const std::exception&) {
-    unreadable_.insert(fileName);
-    return T();
-  }
+  std::optional<T> value = readStoreFile<T>(directory_ / fileName, decode);
+  if (value) return std::move(*value);
+  std::lock_guard guard(lock_);
+  unreadable_.insert(fileName);
+  return T();
 }
 
 void LocalStore::loadArchives() {
@@ -134,11 +179,15 @@ void LocalStore::loadArchives() {
   }
   // Name order, so which of two files holding the same id wins does not depend on the file system.
   std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    // Not a catalog this build can read (another schema version, a bad date, not JSON, not a
-    // file): skipped, and set aside before a record saved under the same name would replace it.
-    auto record = load<std::optional<ArchiveRecord>>(fs::path(archivesFolder) / name,
-                                                     [](std::string_view text) { return CatalogCodec::decode(text); });
+  // Not a catalog this build can read (another schema version, a bad date, not JSON, not a file):
+  // skipped, and set aside before a record saved under the same name would replace it.
+  std::vector<std::optional<ArchiveRecord>> records(names.size());
+  forEachConcurrently(largestFirst(directory_ / archivesFolder, names), [&](std::size_t index) {
+    records[index] = load<std::optional<ArchiveRecord>>(
+        fs::path(archivesFolder) / names[index], [](std::string_view text) { return CatalogCodec::decode(text); });
+  });
+  std::lock_guard guard(lock_);
+  for (auto& record : records) {
     if (!record) continue;
     auto id = record->id;
     cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(*record)));
