@@ -84,6 +84,8 @@ class RestoresModel : public QObject {
   /// Whether a pass is running.
   bool isPassRunning() const { return passRunning_; }
 
+  /// The tracker's clock, read now.
+  Date now() const { return now_(); }
   /// `availableUntil` is present and earlier than `now()`.
   bool isExpired(const PendingRestore& restore) const;
   /// Ready and not expired.
