@@ -164,7 +164,7 @@ TEST(ArchiveDetailModelSearch, EquivalentTextMatchesAndCaseFoldsFully) {
       {"CAFE\u0301", {0, 1}},  // upper case, decomposed
       {"cafe", {2}},           // an "e" is not the "é" it is part of
       {"caf", {0, 1, 2}},      // a hit that ends before a whole character
-      {"\u00e9/menu", {0}},    // digits and marks around a folder boundary
+      {"\u00e9/menu", {0}},    // across a folder boundary: only the composed path has "é/"
       {"e\u0301 2", {1}},
       {"STRASSE", {3, 4}},  // "ß" folds to "ss"
       {"stra\u00dfe", {3, 4}},

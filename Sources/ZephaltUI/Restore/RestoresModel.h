@@ -111,6 +111,8 @@ class RestoresModel : public QObject {
   void downloadingChanged();
   void errorChanged();
   void pollingChanged();
+  /// A finished download was booked in the free-download ledger ("downloads.json").
+  void ledgerChanged();
   /// A pass has ended (its changes are applied).
   void passFinished();
 
