@@ -65,6 +65,7 @@ struct TrackerFixture {
     store->save(archive);
     store->setPendingRestores(std::move(restores));
     // The tracker's own writes show as "restores.json" coming back.
+    store->flush();
     fs::remove(restoresFile());
     openTracker();
   }
@@ -81,7 +82,10 @@ struct TrackerFixture {
         std::make_unique<RestoresModel>(store, service, notifier, PriceTable::usEast1(), [this] { return clock; });
   }
   fs::path restoresFile() const { return folder / "store" / "restores.json"; }
-  bool saved() const { return fs::exists(restoresFile()); }
+  bool saved() const {
+    store->flush();
+    return fs::exists(restoresFile());
+  }
 
   /// Runs one pass and waits for its end.
   void pass() {
@@ -291,6 +295,7 @@ TEST(RestoresModel, AddAndRemoveSave) {
   EXPECT_EQ(fixture.reread().pendingRestores().size(), 3U);
   fixture.tracker->remove("S");  // every request with the id
   EXPECT_EQ(fixture.tracker->pending(), (std::vector<PendingRestore>{thawing("R", {"k1"})}));
+  fixture.store->flush();
   fs::remove(fixture.restoresFile());
   fixture.tracker->remove("nothing");  // saves all the same
   EXPECT_TRUE(fixture.saved());
