@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -718,6 +720,31 @@ TEST_F(UploadQueueTest, ProgressLandsOnTheRecordInAnyStateAndIsNeverSavedAlone) 
   queue.reset();
   reportFromAnotherThread({1, 2, "x"});  // for a queue that is gone
   QCoreApplication::processEvents();
+}
+
+TEST_F(UploadQueueTest, AStreamOfReportsReachesTheRecordAFewTimesASecondEndingWithTheLast) {
+  hold();
+  makeQueue();
+  queue->enqueue(makeUpload("R", "Folder R"));
+  ASSERT_TRUE(waitUntilHolding());
+  ASSERT_TRUE(test::processEventsUntil([&] { return item("R")->progress == 1.0; }));  // the fake's last report
+  const UploadProgressCallback report = holding->lastProgress();
+
+  // A small-file upload reports hundreds of times a second; the rows redraw a few times a second.
+  QSignalSpy changes(queue.get(), &UploadQueue::itemsChanged);
+  const auto start = std::chrono::steady_clock::now();
+  std::jthread uploading([&] {
+    for (int done = 1; done <= 999; ++done) {
+      report({done, 1000, "x"});
+      std::this_thread::sleep_for(std::chrono::microseconds(1000));
+    }
+  });
+  ASSERT_TRUE(test::processEventsUntil([&] { return item("R")->progress == 0.999; }));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(changes.count(), elapsed / std::chrono::milliseconds(250) + 2) << "of 999 reports";
+
+  holding->release();
+  ASSERT_TRUE(waitUntilIdle());
 }
 
 // MARK: Texts

@@ -15,6 +15,7 @@
 #include "ZephaltCore/Decimal.h"
 #include "ZephaltCore/UserFacingError.h"
 #include "ZephaltUI/Format/Format.h"
+#include "ZephaltUI/LatestValueRelay.h"
 #include "ZephaltUI/Services/Services.h"
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Upload/UploadTexts.h"
@@ -25,6 +26,10 @@ namespace zephalt {
 namespace {
 
 using State = QueuedUpload::State;
+
+/// How often progress reaches the record at most: a few times a second, enough for a progress
+/// bar and a percentage.
+constexpr std::chrono::milliseconds progressInterval{250};
 
 bool isDirectory(const std::string& path) {
   std::error_code error;
@@ -327,19 +332,20 @@ void UploadQueue::upload(const QueuedUpload& upload) {
   const std::string id = upload.id();
   // A Pause or Remove that came during the photo copy ends the run here, as the service would.
   if (run_->stop.stop_requested()) return fail(id, std::make_exception_ptr(OperationCancelled()));
-  UploadJob job = upload.job(upload.copiedPhotos.value_or(std::vector<AmazonPhotosFile>{}), {});
-  // Reports come on the uploading thread; each is handed to the GUI thread on its own and lands
-  // only while the queue exists.
-  GuiPoster poster(this);
-  UploadProgressCallback progress = [poster, id, queue = this](const UploadProgressUI& report) {
-    poster.post([queue, id, fraction = report.fraction()] { queue->applyProgress(id, fraction); });
-  };
+  // Reports come on the uploading thread, up to hundreds a second; only the latest is handed to
+  // the GUI thread, a few times a second, and lands only while the queue exists.
+  const LatestValueRelay<double> relay(this, progressInterval,
+                                       [this, id](const double& fraction) { applyProgress(id, fraction); });
+  UploadProgressCallback progress = [relay](const UploadProgressUI& report) { relay.offer(report.fraction()); };
   startRunWorker(
       "upload", run_->stop.get_token(),
-      [service = service_, job = std::move(job), progress = std::move(progress)](std::stop_token stop) {
-        return service->upload(job, progress, stop);
+      // The job copies every file of the record, and the catalog has one entry per file: both are
+      // made and released on the worker. The record's own large parts are shared, not copied.
+      [service = service_, upload, progress = std::move(progress)](std::stop_token stop) {
+        const UploadJob job = upload.job(upload.copiedPhotos.value_or(std::vector<AmazonPhotosFile>{}), {});
+        return std::make_shared<const ArchiveRecord>(service->upload(job, progress, stop));
       },
-      [this, id](Outcome<ArchiveRecord> outcome) {
+      [this, id](Outcome<std::shared_ptr<const ArchiveRecord>> outcome) {
         // A returned catalog means the archive is stored and paid for, even when Pause or Remove
         // asked the upload to stop while it was finishing: keeping it is the only sound outcome.
         if (!outcome.succeeded()) return fail(id, outcome.error());
@@ -354,13 +360,13 @@ void UploadQueue::applyProgress(const std::string& id, double fraction) {
   emit itemsChanged();
 }
 
-void UploadQueue::succeed(const std::string& id, const ArchiveRecord& record) {
+void UploadQueue::succeed(const std::string& id, const std::shared_ptr<const ArchiveRecord>& record) {
   store_.save(record);
   if (std::erase_if(items_, [&](const QueuedUpload& upload) { return upload.id() == id; }) > 0) emit itemsChanged();
   save();
-  if (onFinished_) onFinished_(record);
-  if (!record.amazonPhotos.empty()) {
-    setReminder(amazonPhotosReminder(static_cast<std::int64_t>(record.amazonPhotos.size()), record.name));
+  if (onFinished_) onFinished_(*record);
+  if (!record->amazonPhotos.empty()) {
+    setReminder(amazonPhotosReminder(static_cast<std::int64_t>(record->amazonPhotos.size()), record->name));
   }
   finishRun();
 }

@@ -33,7 +33,13 @@ class StorageService;
 /// The list is written whole to the store ("upload-queue.json") at every change of state, every
 /// added or removed record, the photo bookkeeping, `start()` and `cancel()`, never for progress
 /// alone, so a restart picks up where it stopped (`start()` puts a record left `uploading` back
-/// to waiting).
+/// to waiting). The store writes in the background; the queue only hands it the list, whose
+/// records share their files and plans.
+///
+/// Progress reports reach the record at most four times a second, the latest one each time (and
+/// always the last); the job for the storage service and the returned catalog are made on the
+/// upload's worker, so neither a report nor the start or end of an upload holds up the GUI
+/// thread for long, whatever the number of files.
 ///
 /// Lives on the GUI thread and is used only there. The photo copy and the upload run on worker
 /// threads (Worker.h); Pause and Remove stop the upload but let a running photo copy finish, and
@@ -136,7 +142,7 @@ class UploadQueue : public QObject {
   void process(const std::string& id);
   void copyPhotos(QueuedUpload upload);
   void upload(const QueuedUpload& upload);
-  void succeed(const std::string& id, const ArchiveRecord& record);
+  void succeed(const std::string& id, const std::shared_ptr<const ArchiveRecord>& record);
   void fail(const std::string& id, const std::exception_ptr& error);
   void finishRun();
   void checkPausedDrives();
