@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "GalleryShots.h"
 #include "ModelTesting.h"
@@ -17,6 +19,7 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/Format/Format.h"
@@ -143,6 +146,62 @@ TEST(UploadRowView, FileLineCountsFilesAndPhotos) {
   EXPECT_EQ(one.fileLine().toStdString(), "1 file, " + Format::bytes(1500));
   UploadRowView mixed(f.upload("Mixed", State::waiting(), 0, 2, 3), queue);
   EXPECT_EQ(mixed.fileLine().toStdString(), "5 files, " + Format::bytes(2 * 1500 + 3 * 2000));
+}
+
+TEST(UploadRowView, ANewerCopyChangesWhatChangedInIt) {
+  RowFixture f;
+  UploadQueue& queue = f.load({});
+  const QueuedUpload item = f.upload("Trip", State::uploading(), 0.25);
+  const QueuedUpload other = f.upload("Other", State::waiting(), 0, 2, 1);
+  struct Case {
+    const char* what;
+    std::function<void(QueuedUpload&)> change;
+    std::function<void(const UploadRowView&, const QueuedUpload&)> check;
+  };
+  const Case cases[] = {
+      {"progress", [](QueuedUpload& next) { next.progress = 0.5; },
+       [&](const UploadRowView& row, const QueuedUpload& next) {
+         EXPECT_DOUBLE_EQ(row.progressBar()->value(), 0.5);
+         EXPECT_EQ(row.statusBadge()->text().toStdString(), queue.statusText(next));
+         EXPECT_EQ(row.statusBadge()->text().toStdString(), "Uploading 50%");
+       }},
+      {"state", [](QueuedUpload& next) { next.state = State::paused(); },
+       [&](const UploadRowView& row, const QueuedUpload&) {
+         EXPECT_EQ(buttonsOf(row), (std::vector<std::string>{"Remove", "Resume"}));
+         EXPECT_EQ(row.statusBadge()->text().toStdString(), "Paused");
+         EXPECT_EQ(badgeColor(row), zpWarning);
+       }},
+      {"name", [](QueuedUpload& next) { next.name = "Trip 2026"; },
+       [&](const UploadRowView& row, const QueuedUpload&) {
+         EXPECT_EQ(row.findChild<TapeLabel*>()->text().toStdString(), "Trip 2026");
+       }},
+      {"files and photos",
+       [&](QueuedUpload& next) {
+         next.files = other.files;
+         next.photosToCopy = other.photosToCopy;
+       },
+       [&](const UploadRowView& row, const QueuedUpload&) {
+         EXPECT_EQ(row.fileLine().toStdString(), "3 files, " + Format::bytes(2 * 1500 + 2000));
+         const auto labels = row.findChildren<BrandText*>();
+         EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](BrandText* label) {
+           return label->text() == row.fileLine();
+         })) << "the line shown";
+       }},
+      {"plan", [&](QueuedUpload& next) { next.plan = other.plan; },
+       [&](const UploadRowView& row, const QueuedUpload&) { EXPECT_EQ(row.item().plan, other.plan); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UploadRowView row(item, queue);
+    QueuedUpload next = item;
+    c.change(next);
+    row.setItem(next);
+    c.check(row, next);
+    EXPECT_EQ(row.item().name, next.name);
+    EXPECT_EQ(row.item().state, next.state);
+    EXPECT_EQ(row.item().progress, next.progress);
+    EXPECT_EQ(row.item().files, next.files);
+  }
 }
 
 TEST(UploadRowView, PauseAndResumeFollowTheQueueInPlace) {

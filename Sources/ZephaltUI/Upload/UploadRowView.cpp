@@ -105,9 +105,28 @@ QString UploadRowView::fileLine() const {
 }
 
 void UploadRowView::setItem(const QueuedUpload& item) {
-  if (item == item_) return;
-  item_ = item;
-  showItem();
+  // Shared lists compare in constant time while they are the queue's own, as they always are.
+  const bool renamed = item.name != item_.name;
+  const bool refiled = !(item.files == item_.files) || !(item.photosToCopy == item_.photosToCopy);
+  const bool restated = !(item.state == item_.state);
+  const bool progressed = item.progress != item_.progress;
+  if (!(item.plan == item_.plan)) item_.plan = item.plan;  // for the removal warning
+  if (renamed) {
+    item_.name = item.name;
+    name_->setText(qtText(item_.name));
+  }
+  if (refiled) {
+    item_.files = item.files;
+    item_.photosToCopy = item.photosToCopy;
+    files_->setText(fileLine());
+  }
+  if (restated) {
+    item_.state = item.state;
+    showControls();
+  }
+  if (progressed) item_.progress = item.progress;
+  if (restated || progressed) showProgress();
+  if (renamed || restated || progressed) showStatus();
 }
 
 void UploadRowView::followQueue() {

@@ -48,10 +48,13 @@ class UploadRowView : public CardModifier {
 
   UploadRowView(const QueuedUpload& item, UploadQueue& queue, QWidget* parent = nullptr);
 
-  /// The copy of the item shown now.
+  /// The item as the row shows it: what the row shows and acts on (name, files, photos to copy,
+  /// plan, state, progress) as of the last `setItem`, the rest as the row was made with.
   const QueuedUpload& item() const { return item_; }
-  /// Shows `item` (the same upload, a newer copy) in place; nothing happens when it equals the
-  /// copy shown.
+  /// Shows `item` (the same upload, a newer copy) in place: compares only what the row shows and
+  /// acts on, and redraws only what changed, so a progress report touches the bar and the status
+  /// line alone. The large lists are compared by what they share with the queue's record, not
+  /// element by element, and the file line is summed again only when they changed.
   void setItem(const QueuedUpload& item);
 
   /// The warning of a removal waiting for confirmation: present exactly while the alert is open.
