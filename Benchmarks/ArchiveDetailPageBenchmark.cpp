@@ -43,7 +43,7 @@ class BenchHost final : public SectionPagesHost {
   Date now() const override { return currentDate(); }
   UploadQueue& queue() override { std::abort(); }
   RestoresModel& restores() override { std::abort(); }
-  const std::vector<ArchiveRecord>& archives() const override { return archives_; }
+  const std::vector<std::shared_ptr<const ArchiveRecord>>& archives() const override { return archives_; }
   const std::optional<std::string>& dropMessage() const override { return none_; }
   const std::optional<std::string>& demoOpenArchiveID() const override { return none_; }
   void setDemoOpenArchiveID(std::optional<std::string>) override {}
@@ -53,7 +53,7 @@ class BenchHost final : public SectionPagesHost {
   void dismissDropMessage() override {}
 
  private:
-  std::vector<ArchiveRecord> archives_;
+  std::vector<std::shared_ptr<const ArchiveRecord>> archives_;
   std::optional<std::string> none_;
   std::optional<std::set<std::string>> paths_;
 };

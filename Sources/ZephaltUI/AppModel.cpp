@@ -53,6 +53,14 @@ bool isShown(const ArchiveRecord& record) {
                      [](const StoredObject& object) { return !object.deletedAt.has_value(); });
 }
 
+/// Whether both lists hold equal records in the same order; a record both share is equal without
+/// being compared.
+bool sameRecords(const std::vector<std::shared_ptr<const ArchiveRecord>>& a,
+                 const std::vector<std::shared_ptr<const ArchiveRecord>>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x == y || *x == *y; });
+}
+
 }  // namespace
 
 // MARK: Sections
@@ -234,13 +242,13 @@ void AppModel::refresh() {
     emit settingsChanged();
   }
 
-  std::vector<ArchiveRecord> shown;
-  for (ArchiveRecord& record : store_->archives()) {
-    if (isShown(record)) shown.push_back(std::move(record));
+  std::vector<std::shared_ptr<const ArchiveRecord>> shown;
+  for (auto& record : store_->sharedArchives()) {
+    if (isShown(*record)) shown.push_back(std::move(record));
   }
   std::stable_sort(shown.begin(), shown.end(),
-                   [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.createdAt > b.createdAt; });
-  if (shown != archives_) {
+                   [](const auto& a, const auto& b) { return a->createdAt > b->createdAt; });
+  if (!sameRecords(shown, archives_)) {
     archives_ = std::move(shown);
     emit archivesChanged();
   }

@@ -123,8 +123,9 @@ class AppModel : public QObject, public SettingsHost {
 
   /// The message about refused folders, shown by the archive list until dismissed or replaced.
   const std::optional<std::string>& dropMessage() const { return dropMessage_; }
-  /// The stored archives the pages show, newest first (see `refresh()`).
-  const std::vector<ArchiveRecord>& archives() const { return archives_; }
+  /// The stored archives the pages show, newest first (see `refresh()`): the store's own shared
+  /// read-only records, never copied.
+  const std::vector<std::shared_ptr<const ArchiveRecord>>& archives() const { return archives_; }
   /// The stored settings as of the last `refresh()` (or of construction).
   const AppSettings& settings() const { return settings_; }
   /// Dropped folders accepted for analysis and not yet opened, in drop order.
@@ -150,7 +151,8 @@ class AppModel : public QObject, public SettingsHost {
 
   /// Reloads `settings` and `archives` from the store: archives with no objects or at least one
   /// live object, newest `createdAt` first (equal dates keep the store's id order); then asks the
-  /// Find-space model, only if it was made, to refresh its row states.
+  /// Find-space model, only if it was made, to refresh its row states. Copies no record: the list
+  /// shares the store's, and a record the store still holds compares equal at once.
   void refresh() override;
 
   /// The settings page's model, made on first use and kept.
@@ -249,7 +251,7 @@ class AppModel : public QObject, public SettingsHost {
   std::optional<std::set<std::string>> demoRestorePaths_;
   std::unique_ptr<WizardModel> wizard_;
   std::optional<std::string> dropMessage_;
-  std::vector<ArchiveRecord> archives_;
+  std::vector<std::shared_ptr<const ArchiveRecord>> archives_;
   AppSettings settings_;
   bool launched_ = false;
   std::vector<std::filesystem::path> waitingFolders_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -120,6 +121,7 @@ TEST_F(AppModelTest, TheWizardFillsTheWindowOnlyUntilSetupIsComplete) {
   EXPECT_EQ(app->section(), AppModel::Section::archives);
 
   app.reset();
+  store->flush();
   fs::remove(temp / "store" / "settings.json");
   store = std::make_shared<LocalStore>(temp / "store");
   makeApp();
@@ -200,7 +202,7 @@ TEST_F(AppModelTest, RefreshKeepsUnstoredAndLiveArchivesNewestFirstAndDropsDelet
   makeApp();
 
   std::vector<std::string> ids;
-  for (const auto& r : app->archives()) ids.push_back(r.id);
+  for (const auto& r : app->archives()) ids.push_back(r->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"a-same", "b-same", "old"}));
 
   QSignalSpy archivesChanged(app.get(), &AppModel::archivesChanged);
@@ -216,9 +218,25 @@ TEST_F(AppModelTest, RefreshKeepsUnstoredAndLiveArchivesNewestFirstAndDropsDelet
   app->refresh();
   EXPECT_EQ(archivesChanged.count(), 1);
   EXPECT_EQ(settingsChanged.count(), 1);
-  EXPECT_EQ(app->archives().front().id, "new");
+  EXPECT_EQ(app->archives().front()->id, "new");
   EXPECT_EQ(app->settings().restoreDays, 6);
   EXPECT_FALSE(app->hasFindSpaceModel());  // a refresh never makes the Find-space model
+
+  // The list holds the store's own records, not copies; a record saved again with the same
+  // content is a new one that is still equal, and changes nothing.
+  for (const auto& shown : app->archives()) {
+    const auto stored = store->sharedArchives();
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const auto& s) { return s == shown; })) << shown->id;
+  }
+  store->save(record("old", test::utc(2025, 1, 1), {}));
+  app->refresh();
+  EXPECT_EQ(archivesChanged.count(), 1);
+  auto renamed = record("old", test::utc(2025, 1, 1), {});
+  renamed.name = "Old photos";
+  store->save(renamed);
+  app->refresh();
+  EXPECT_EQ(archivesChanged.count(), 2);
+  EXPECT_EQ(app->archives().back()->name, "Old photos");
 }
 
 // MARK: Folder intake
@@ -336,8 +354,8 @@ TEST_F(AppModelTest, AConfirmedUploadIsQueuedAndItsArchiveListedOnceItFinishes) 
   EXPECT_EQ(app->analyzing()->now(), clock);  // the analysis runs on the model's clock
   app->startUpload(analyseAndConfirm());
   ASSERT_TRUE(test::processEventsUntil([&] { return !app->archives().empty(); }));
-  EXPECT_EQ(app->archives()[0].id, id);
-  EXPECT_EQ(app->archives()[0].name, "Photos");
+  EXPECT_EQ(app->archives()[0]->id, id);
+  EXPECT_EQ(app->archives()[0]->name, "Photos");
   EXPECT_TRUE(app->queue().items().empty());
 }
 

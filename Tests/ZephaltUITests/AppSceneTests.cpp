@@ -238,6 +238,7 @@ TEST_F(AppSceneTest, TheSidebarVisitsFivePagesAndAnEmptyClickKeepsTheSection) {
 }
 
 TEST_F(AppSceneTest, FinishingTheWizardShowsTheArchiveList) {
+  store->flush();
   fs::remove(temp / "store" / "settings.json");
   store = std::make_shared<LocalStore>(temp / "store");
   makeScene();
@@ -366,7 +367,7 @@ TEST_F(AppSceneTest, TheCostsPageFollowsAFinishedUploadARestoreAndADownloadWhile
   EXPECT_EQ(page->table()->rowCount(), 2);                 // the heading and the stored archive
   EXPECT_EQ(page->findChildren<CostsModel*>().size(), 1);  // the older snapshot is gone
 
-  const ArchiveRecord archive = app->archives().front();
+  const ArchiveRecord archive = *app->archives().front();
   PendingRestore restore;
   restore.id = "R";
   restore.archiveID = archive.id;

@@ -171,7 +171,7 @@ TEST_F(DemoApp, StartsOnTheArchiveListWithTheSeedDataInItsPrivateFolder) {
   EXPECT_EQ(app.store()->directory(), demoFolder() / "support");
 
   std::vector<std::string> ids;
-  for (const ArchiveRecord& record : app.archives()) ids.push_back(record.id);
+  for (const auto& record : app.archives()) ids.push_back(record->id);
   // Newest first: created 3, 12, 64 and 210 days before the start.
   EXPECT_EQ(ids, (std::vector<std::string>{"demo-phone", "demo-wedding", "demo-family", "demo-clients"}));
   ASSERT_EQ(app.queue().items().size(), 2u);

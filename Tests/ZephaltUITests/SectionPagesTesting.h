@@ -83,7 +83,7 @@ class StubHost final : public SectionPagesHost {
   Date clock = utc(2024, 3, 16, 12);
   std::unique_ptr<RestoresModel> tracker;
   std::unique_ptr<UploadQueue> uploads;
-  std::vector<ArchiveRecord> records;
+  std::vector<std::shared_ptr<const ArchiveRecord>> records;
   std::optional<std::string> message;
   std::optional<std::string> demoID;
   std::optional<std::set<std::string>> demoPaths;
@@ -99,9 +99,12 @@ class StubHost final : public SectionPagesHost {
         std::make_unique<UploadQueue>(*localStore, holding, amazon, PriceTable::usEast1(), [this] { return clock; });
   }
 
-  void setArchives(std::vector<ArchiveRecord> archives) {
-    if (archives == records) return;
-    records = std::move(archives);
+  void setArchives(const std::vector<ArchiveRecord>& archives) {
+    if (std::equal(archives.begin(), archives.end(), records.begin(), records.end(),
+                   [](const ArchiveRecord& a, const auto& b) { return a == *b; }))
+      return;
+    records.clear();
+    for (const auto& record : archives) records.push_back(std::make_shared<const ArchiveRecord>(record));
     emit archivesChanged();
   }
   void setDropMessage(std::optional<std::string> text) {
@@ -116,7 +119,7 @@ class StubHost final : public SectionPagesHost {
   Date now() const override { return clock; }
   UploadQueue& queue() override { return *uploads; }
   RestoresModel& restores() override { return *tracker; }
-  const std::vector<ArchiveRecord>& archives() const override { return records; }
+  const std::vector<std::shared_ptr<const ArchiveRecord>>& archives() const override { return records; }
   const std::optional<std::string>& dropMessage() const override { return message; }
   const std::optional<std::string>& demoOpenArchiveID() const override { return demoID; }
   void setDemoOpenArchiveID(std::optional<std::string> id) override {

@@ -17,13 +17,11 @@ const PriceTable& AppPagesHost::prices() const { return app_.prices(); }
 Date AppPagesHost::now() const { return app_.now()(); }
 UploadQueue& AppPagesHost::queue() { return app_.queue(); }
 RestoresModel& AppPagesHost::restores() { return app_.restores(); }
-const std::vector<ArchiveRecord>& AppPagesHost::archives() const { return app_.archives(); }
+const std::vector<std::shared_ptr<const ArchiveRecord>>& AppPagesHost::archives() const { return app_.archives(); }
 const std::optional<std::string>& AppPagesHost::dropMessage() const { return app_.dropMessage(); }
 const std::optional<std::string>& AppPagesHost::demoOpenArchiveID() const { return app_.demoOpenArchiveID(); }
 void AppPagesHost::setDemoOpenArchiveID(std::optional<std::string> id) { app_.setDemoOpenArchiveID(std::move(id)); }
-const std::optional<std::set<std::string>>& AppPagesHost::demoRestorePaths() const {
-  return app_.demoRestorePaths();
-}
+const std::optional<std::set<std::string>>& AppPagesHost::demoRestorePaths() const { return app_.demoRestorePaths(); }
 void AppPagesHost::setDemoRestorePaths(std::optional<std::set<std::string>> paths) {
   app_.setDemoRestorePaths(std::move(paths));
 }

@@ -21,7 +21,7 @@ class AppPagesHost : public SectionPagesHost {
   Date now() const override;
   UploadQueue& queue() override;
   RestoresModel& restores() override;
-  const std::vector<ArchiveRecord>& archives() const override;
+  const std::vector<std::shared_ptr<const ArchiveRecord>>& archives() const override;
   const std::optional<std::string>& dropMessage() const override;
   const std::optional<std::string>& demoOpenArchiveID() const override;
   void setDemoOpenArchiveID(std::optional<std::string> id) override;

@@ -93,16 +93,19 @@ void ArchiveListView::openArchive(const std::string& id) {
 // MARK: Choosing the page
 
 void ArchiveListView::showPage() {
-  const std::vector<ArchiveRecord>& archives = app_.archives();
-  const auto record = open_ ? std::find_if(archives.begin(), archives.end(),
-                                           [&](const ArchiveRecord& archive) { return archive.id == *open_; })
-                            : archives.end();
-  if (record == archives.end()) {
+  const auto& archives = app_.archives();
+  const auto found =
+      open_ ? std::find_if(archives.begin(), archives.end(), [&](const auto& archive) { return archive->id == *open_; })
+            : archives.end();
+  if (found == archives.end()) {
     showList();
     return;
   }
-  // A fresh detail page when another archive opens or a refresh changed the open one's record.
-  if (detail_ && detail_->model().record() == *record) {
+  const ArchiveRecord* record = found->get();
+  // A fresh detail page when another archive opens or a refresh changed the open one's record
+  // (a record the refresh kept is the same shared one).
+  if (detail_ && (detailRecord_ == *found || detail_->model().record() == *record)) {
+    detailRecord_ = *found;
     stack_->setCurrentWidget(detail_);
     return;
   }
@@ -110,6 +113,7 @@ void ArchiveListView::showPage() {
     stack_->removeWidget(detail_);
     detail_->deleteLater();
   }
+  detailRecord_ = *found;
   auto model = std::make_unique<ArchiveDetailModel>(*record, app_.prices(), app_.now());
   detail_ = new ArchiveDetailView(app_, std::move(model), [this] {
     open_.reset();
@@ -125,6 +129,7 @@ void ArchiveListView::showList() {
     stack_->removeWidget(detail_);
     detail_->deleteLater();
     detail_ = nullptr;
+    detailRecord_.reset();
   }
   stack_->setCurrentWidget(list_);
   if (const auto demo = app_.demoOpenArchiveID()) {
@@ -217,9 +222,9 @@ void ArchiveListView::showArchives() {
   storedSection_->setVisible(!archives.empty());
   if (archives.empty()) return;
   storedList_ = new ListCard;
-  for (const ArchiveRecord& record : archives) {
-    auto* row = new ArchiveRow(record);
-    connect(row, &QAbstractButton::clicked, this, [this, id = record.id] { openArchive(id); });
+  for (const auto& record : archives) {
+    auto* row = new ArchiveRow(*record);
+    connect(row, &QAbstractButton::clicked, this, [this, id = record->id] { openArchive(id); });
     storedList_->addRow(row);
   }
   storedSection_->layout()->addWidget(storedList_);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace zephalt {
 
 class ArchiveDetailView;
 class ArchiveRow;
+struct ArchiveRecord;
 class Banner;
 class DropZone;
 class ListCard;
@@ -73,6 +75,8 @@ class ArchiveListView : public QWidget {
   QStackedWidget* stack_ = nullptr;
   SectionPage* list_ = nullptr;
   QPointer<ArchiveDetailView> detail_;
+  /// The shared record the detail page was made from, or the last refresh found equal to it.
+  std::shared_ptr<const ArchiveRecord> detailRecord_;
 
   PageHeader* header_ = nullptr;
   DropZone* dropZone_ = nullptr;

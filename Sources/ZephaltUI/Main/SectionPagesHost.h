@@ -49,8 +49,8 @@ class SectionPagesHost : public QObject {
   virtual RestoresModel& restores() = 0;
 
   /// The archives to list, newest `createdAt` first: those with no stored objects or with at least
-  /// one object not deleted. Signalled by `archivesChanged`.
-  virtual const std::vector<ArchiveRecord>& archives() const = 0;
+  /// one object not deleted; shared read-only records (never null). Signalled by `archivesChanged`.
+  virtual const std::vector<std::shared_ptr<const ArchiveRecord>>& archives() const = 0;
   /// The message shown above the archive list about the last drop; absent when there is none.
   /// Signalled by `dropMessageChanged`.
   virtual const std::optional<std::string>& dropMessage() const = 0;
