@@ -1,6 +1,16 @@
 #include "ZephaltCore/Catalog.h"
 
+#include <tuple>
+
 namespace zephalt {
+
+bool ArchiveRecord::operator==(const ArchiveRecord& other) const {
+  return std::tie(schemaVersion, id, name, sourcePath, sourceKind, mode, createdAt, status, previousArchiveID) ==
+             std::tie(other.schemaVersion, other.id, other.name, other.sourcePath, other.sourceKind, other.mode,
+                      other.createdAt, other.status, other.previousArchiveID) &&
+         objects == other.objects && skipped == other.skipped && amazonPhotos == other.amazonPhotos &&
+         files == other.files;
+}
 
 std::string_view toString(ArchiveStatus status) {
   switch (status) {

@@ -107,7 +107,9 @@ struct ArchiveRecord {
   std::vector<SkippedFile> skipped;
   std::vector<AmazonPhotosFile> amazonPhotos;
 
-  bool operator==(const ArchiveRecord&) const = default;
+  /// Every field equal. The file list, the longest by far, is compared last, so two records that
+  /// differ elsewhere (a re-upload's objects, a deletion's dates) are told apart at once.
+  bool operator==(const ArchiveRecord& other) const;
 };
 
 /// JSON forms, keys written in sorted order (see `CatalogCodec` for the whole catalog):

@@ -37,6 +37,35 @@ ArchiveRecord sampleRecord() {
   return record;
 }
 
+TEST(ArchiveRecord, EqualityComparesEveryField) {
+  const ArchiveRecord record = sampleRecord();
+  EXPECT_EQ(record, sampleRecord());
+  const std::vector<std::pair<const char*, std::function<void(ArchiveRecord&)>>> changes = {
+      {"schemaVersion", [](ArchiveRecord& r) { r.schemaVersion = 2; }},
+      {"id", [](ArchiveRecord& r) { r.id += "x"; }},
+      {"name", [](ArchiveRecord& r) { r.name += "x"; }},
+      {"sourcePath", [](ArchiveRecord& r) { r.sourcePath += "x"; }},
+      {"sourceKind", [](ArchiveRecord& r) { r.sourceKind = SourceKind::regularFolder; }},
+      {"mode", [](ArchiveRecord& r) { r.mode = PlanMode::individual; }},
+      {"createdAt", [](ArchiveRecord& r) { r.createdAt += std::chrono::milliseconds(1); }},
+      {"status", [](ArchiveRecord& r) { r.status = ArchiveStatus::failed; }},
+      {"previousArchiveID", [](ArchiveRecord& r) { r.previousArchiveID = "1A"; }},
+      {"files", [](ArchiveRecord& r) { r.files.back().size += 1; }},
+      {"objects", [](ArchiveRecord& r) { r.objects.front().deletedAt = r.createdAt; }},
+      {"skipped", [](ArchiveRecord& r) { r.skipped.clear(); }},
+      {"amazonPhotos",
+       [](ArchiveRecord& r) {
+         r.amazonPhotos.push_back({"p.jpg", 1, r.createdAt, "Trip/p.jpg"});
+       }},
+  };
+  for (const auto& [field, change] : changes) {
+    ArchiveRecord changed = record;
+    change(changed);
+    EXPECT_FALSE(changed == record) << field;
+    EXPECT_FALSE(record == changed) << field;
+  }
+}
+
 TEST(CatalogCodec, WritesTheSortedPrettyFormWithPlainSlashes) {
   const std::string expected = R"({
   "amazonPhotos" : [],
