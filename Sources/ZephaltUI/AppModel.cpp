@@ -20,6 +20,7 @@
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Upload/UploadQueue.h"
 #include "ZephaltUI/Wizard/WizardModel.h"
+#include "ZephaltUI/Worker.h"
 
 namespace zephalt {
 
@@ -226,6 +227,15 @@ void AppModel::setFindSpaceEnvironment(FindSpaceEnvironment environment) {
 
 // MARK: Operations
 
+void AppModel::releaseOffGuiThread(std::vector<std::shared_ptr<const ArchiveRecord>> records) {
+  // A record the store replaced may be held here alone, and a million files take a while to free.
+  const bool lastHolder = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.use_count() == 1; });
+  if (!lastHolder) return;
+  startWorker(
+      this, "release", [records = std::move(records)](std::stop_token) mutable { records.clear(); },
+      [](Outcome<void>) {});
+}
+
 bool AppModel::launch() {
   if (launched_) return false;
   launched_ = true;
@@ -249,7 +259,7 @@ void AppModel::refresh() {
   std::stable_sort(shown.begin(), shown.end(),
                    [](const auto& a, const auto& b) { return a->createdAt > b->createdAt; });
   if (!sameRecords(shown, archives_)) {
-    archives_ = std::move(shown);
+    releaseOffGuiThread(std::exchange(archives_, std::move(shown)));
     emit archivesChanged();
   }
 

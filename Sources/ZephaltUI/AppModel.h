@@ -230,6 +230,10 @@ class AppModel : public QObject, public SettingsHost {
   void setWaitingFolders(std::vector<std::filesystem::path> folders);
   void setDropCount(int count);
 
+  /// Lets go of `records` on a worker when this list held any of them alone, so freeing a large
+  /// record the store replaced never holds up the GUI thread; else at once.
+  void releaseOffGuiThread(std::vector<std::shared_ptr<const ArchiveRecord>> records);
+
   /// Deletes a model this one no longer holds from the event loop; until then it is a child of
   /// this model, so the destructor deletes it, before the services, when the loop never got to it.
   void retire(std::unique_ptr<QObject> model);
