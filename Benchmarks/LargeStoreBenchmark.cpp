@@ -432,8 +432,8 @@ class Actions {
   void run(int rounds) {
     AppScene scene(app_, false);
     scene_ = &scene;
-    rows_["open the window (launch saves the queue)"].add(
-        measure([&] { scene.showWindow(); }, [] { return true; }).longestMs);
+    record(
+        "open the window (launch saves the queue)", [&] { scene.showWindow(); }, [] { return true; });
     for (int round = 0; round < rounds; ++round) {
       uploadRound();
       pagesRound();
@@ -443,13 +443,34 @@ class Actions {
                              "Start upload (confirm; the upload starts)", "Pause", "the upload finishes",
                              "open the Settings page", "open the delete sheet", "open the Costs page",
                              "open the Archives page", "Find space \"Free\"", "progress: longest pass"})
-      std::printf("  %-44s %s\n", name, rows_[name].text().c_str());
+      std::printf("  %-44s %s  peak %5.0f MB\n", name, rows_[name].text().c_str(),
+                  static_cast<double>(peaks_[name]) / 1e6);
     std::printf("  %-44s %s\n", "progress: GUI time per report", rows_["per report"].text().c_str());
     std::printf("  %-44s %s\n", "progress: last report shown after", rows_["lag"].text().c_str());
+    std::printf("  peak memory of the run: %.0f MB\n", static_cast<double>(peakBytes_) / 1e6);
     scene_ = nullptr;
   }
 
  private:
+  /// Measures `act` as the row `name` (see `measure`) once the last action's work is all done:
+  /// no worker running but the upload, every store write on disk. Notes the peak memory of the
+  /// action, its background writes included.
+  void record(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done) {
+    waitForQuiet();
+    bench::resetPeak();
+    rows_[name].add(measure(act, done).longestMs);
+    waitForQuiet();
+    const auto peak = bench::statusBytes("VmHWM");
+    peaks_[name] = std::max(peaks_[name], peak);
+    peakBytes_ = std::max(peakBytes_, peak);
+  }
+
+  void waitForQuiet() {
+    while (runningWorkerCount() > (queue().isUploading() ? 1 : 0))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    store_->flush();
+  }
+
   MainView& mainView() const { return *scene_->window().view(); }
   UploadQueue& queue() { return app_.queue(); }
   bool uploading() { return queue().isUploading() && service_->started() > startedBefore_; }
@@ -467,23 +488,24 @@ class Actions {
 
   void uploadRound() {
     startedBefore_ = service_->started();
-    rows_["Resume (the upload starts)"].add(
-        measure([&] { uploadRow().resumeButton()->click(); }, [&] { return uploading(); }).longestMs);
+    record(
+        "Resume (the upload starts)", [&] { uploadRow().resumeButton()->click(); }, [&] { return uploading(); });
     progress();
-    rows_["Pause"].add(
-        measure([&] { uploadRow().pauseButton()->click(); }, [&] { return !queue().isUploading(); }).longestMs);
+    record(
+        "Pause", [&] { uploadRow().pauseButton()->click(); }, [&] { return !queue().isUploading(); });
     startedBefore_ = service_->started();
-    rows_["Resume (the upload starts)"].add(
-        measure([&] { uploadRow().resumeButton()->click(); }, [&] { return uploading(); }).longestMs);
-    rows_["the upload finishes"].add(
-        measure([&] { service_->finish(); }, [&] { return queue().items().empty() && !queue().isUploading(); })
-            .longestMs);
+    record(
+        "Resume (the upload starts)", [&] { uploadRow().resumeButton()->click(); }, [&] { return uploading(); });
+    record(
+        "the upload finishes", [&] { service_->finish(); },
+        [&] { return queue().items().empty() && !queue().isUploading(); });
     QueuedUpload again = upload_;  // what the analysis hands over
     startedBefore_ = service_->started();
-    rows_["Start upload (confirm; the upload starts)"].add(
-        measure([&] { app_.startUpload(std::move(again)); }, [&] { return uploading(); }).longestMs);
-    rows_["Pause"].add(
-        measure([&] { uploadRow().pauseButton()->click(); }, [&] { return !queue().isUploading(); }).longestMs);
+    record(
+        "Start upload (confirm; the upload starts)", [&] { app_.startUpload(std::move(again)); },
+        [&] { return uploading(); });
+    record(
+        "Pause", [&] { uploadRow().pauseButton()->click(); }, [&] { return !queue().isUploading(); });
   }
 
   /// Six seconds of reports with the upload's row on screen.
@@ -502,25 +524,26 @@ class Actions {
   }
 
   void pagesRound() {
-    rows_["open the Settings page"].add(
-        measure([&] { section(AppModel::Section::settings); }, [] { return true; }).longestMs);
+    record(
+        "open the Settings page", [&] { section(AppModel::Section::settings); }, [] { return true; });
     auto* settings = qobject_cast<SettingsView*>(mainView().page());
     QPushButton* deleteLibrary = nullptr;
     for (QPushButton* button : settings->deleteButtons())
       if (button->accessibleName().contains(QStringLiteral("Photo library"))) deleteLibrary = button;
-    rows_["open the delete sheet"].add(
-        measure([&] { deleteLibrary->click(); }, [&] { return settings->deleteSheet() != nullptr; }).longestMs);
+    record(
+        "open the delete sheet", [&] { deleteLibrary->click(); }, [&] { return settings->deleteSheet() != nullptr; });
+    waitForQuiet();
     measure([&] { settings->deleteSheet()->reject(); }, [] { return true; });
-    rows_["open the Costs page"].add(
-        measure([&] { section(AppModel::Section::costs); }, [] { return true; }).longestMs);
-    rows_["open the Archives page"].add(
-        measure([&] { section(AppModel::Section::archives); }, [] { return true; }).longestMs);
+    record(
+        "open the Costs page", [&] { section(AppModel::Section::costs); }, [] { return true; });
+    record(
+        "open the Archives page", [&] { section(AppModel::Section::archives); }, [] { return true; });
     bool freed = false;
     const SpaceSuggestion suggestion{.path = libraryRoot(dir_).string(), .bytes = 1'000'000'000};
-    rows_["Find space \"Free\""].add(
-        measure([&] { app_.findSpaceModel().freeSpace(suggestion, [&](std::int64_t) { freed = true; }); },
-                [&] { return freed; })
-            .longestMs);
+    record(
+        "Find space \"Free\"",
+        [&] { app_.findSpaceModel().freeSpace(suggestion, [&](std::int64_t) { freed = true; }); },
+        [&] { return freed; });
   }
 
   fs::path dir_;
@@ -531,6 +554,8 @@ class Actions {
   AppScene* scene_ = nullptr;
   int startedBefore_ = 0;
   std::map<std::string, Row> rows_;
+  std::map<std::string, std::int64_t> peaks_;
+  std::int64_t peakBytes_ = 0;
 };
 
 int actions(int argc, char** argv, const fs::path& dir, int rounds) {
@@ -553,7 +578,6 @@ int actions(int argc, char** argv, const fs::path& dir, int rounds) {
     actions.run(rounds);
   }
   waitForAllWorkers(std::chrono::minutes(1));
-  std::printf("  peak memory of the run: %.0f MB\n", static_cast<double>(bench::statusBytes("VmHWM")) / 1e6);
   return 0;
 }
 
