@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ZephaltCore/HugePages.h"
 #include "ZephaltCore/UUID.h"
 
 namespace zephalt {
@@ -106,7 +107,11 @@ std::string readAll(int fd, const std::string& what, std::size_t maxBytes) {
   }
   // One byte more than the limit allows tells a file at the limit from a larger one.
   const std::size_t ceiling = maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
-  std::string content(std::min(expected, ceiling - 1) + 1, '\0');
+  const std::size_t initial = std::min(expected, ceiling - 1) + 1;
+  std::string content;
+  content.reserve(initial);
+  adviseHugePages(content.data(), content.capacity());  // a large catalog fills it once
+  content.resize(initial);
   std::size_t size = 0;
   for (;;) {
     if (size == content.size()) {

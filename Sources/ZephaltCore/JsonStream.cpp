@@ -1,7 +1,5 @@
 #include "ZephaltCore/JsonStream.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -11,6 +9,7 @@
 
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Encoding.h"
+#include "ZephaltCore/HugePages.h"
 
 namespace zephalt {
 
@@ -64,12 +63,7 @@ JsonWriter::JsonWriter(Style style) : style_(style) {}
 
 void JsonWriter::reserve(std::size_t bytes) {
   out_.reserve(bytes);
-  constexpr std::uintptr_t hugePage = 2 << 20;
-  if (out_.capacity() < 32 * hugePage) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(out_.data()) + hugePage - 1) & ~(hugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(out_.data()) + out_.capacity()) & ~(hugePage - 1);
-  // Only advice: where huge pages are off or the call fails, ordinary pages serve as before.
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  adviseHugePages(out_.data(), out_.capacity());
 }
 
 void JsonWriter::newline() {
