@@ -112,6 +112,8 @@ TEST(FooterTexts, NameAndMoreInLine) {
 
 // MARK: Window and scene
 
+void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance);
+
 class AppSceneTest : public ::testing::Test {
  protected:
   AppSceneTest() {
@@ -327,6 +329,29 @@ TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
   EXPECT_EQ(app->archives().size(), 1u);
   scene->showWindow();
   EXPECT_FALSE(footer->isVisible());
+}
+
+TEST_F(AppSceneTest, AFolderNameInTheTrayMenuShowsAsItIs) {
+  // A menu item takes "&" as the mark of a keyboard mnemonic: "Tom & Jerry" would show as
+  // "Tom _Jerry" unless every "&" is doubled.
+  const std::string name = "Tom & <b>Jerry</b> <a href=\"x\">y</a>";
+  QueuedUpload upload = item(name, State::waiting());
+  upload.rootPath = folder("Tom and Jerry").string();
+  store->setUploadQueue({upload});
+  makeScene();
+  fake->setUploadDelay(std::chrono::hours(1));
+  scene->showWindow();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app->queue().isUploading(); }));
+  EXPECT_EQ(scene->menuContent()->statusAction()->text(),
+            "Uploading \"Tom && <b>Jerry</b> <a href=\"x\">y</a>\": 0%");
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    QMenu* menu = scene->menuContent()->menu();
+    menu->adjustSize();
+    saveSceneShot(*menu, "tray-menu-name-with-ampersand", appearance);
+  }
+  app->queue().cancel(upload.archiveID);
+  QApplication::processEvents();
 }
 
 TEST_F(AppSceneTest, MenuCommandsOpenTheWindowAndQuit) {
