@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "FindSpaceTesting.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/Files.h"
