@@ -3,6 +3,7 @@
 // disables, the Advanced card, and a deletion from the row's button to the row's disappearance.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -303,6 +304,7 @@ TEST_F(SettingsViewTest, DeletionEndToEnd) {
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   EXPECT_EQ(sheet->model().record().id, "a");
+  test::SettingsFixture::countMissing(sheet->model());
 
   for (const char* typed : {"photos 2019", " Photos 2019", "Photos 2019 ", "PHOTOS 2019", "Photos 201"}) {
     sheet->nameField()->clear();
@@ -332,6 +334,43 @@ TEST_F(SettingsViewTest, DeletionEndToEnd) {
   EXPECT_EQ(host.refreshes, 1);
   EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"b"});
   EXPECT_EQ(fixture.fake->deletedArchiveIDs(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SettingsViewTest, TheSheetShowsWhatItKnowsAndAddsTheMissingFilesOnceCounted) {
+  // Three files whose folder is gone, and a later archive built on this one.
+  auto base = archive("a", "Photos", utc(2025, 1, 1), (fixture.folder / "gone").string(), {"x", "y", "z"});
+  auto later = archive("b", "Later", utc(2025, 2, 1));
+  later.previousArchiveID = "a";
+  fixture.store->save(base);
+  fixture.store->save(later);
+  fixture.clock.set(utc(2025, 3, 1));
+  auto page = makePage();
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto notes = [&] {
+    std::vector<std::string> texts;
+    for (const Note* note : sheet->findChildren<Note*>())
+      if (note->isVisibleTo(sheet)) texts.push_back(note->text().toStdString());
+    return texts;
+  };
+  const std::string dependent =
+      "\"Later\" only stored what changed after this archive. Its other files live here, so deleting this removes "
+      "them from storage too.";
+  // 3 GiB at 0.000033 a GiB-day for the 121 days left of 180: $0.011979.
+  const std::string charge =
+      "Deleting now still costs $0.01, because Amazon charges for 6 months of storage even if you delete sooner.";
+  QTest::keyClicks(sheet->nameField(), "Photos");
+  EXPECT_TRUE(sheet->model().isCounting());
+  EXPECT_EQ(notes(), (std::vector<std::string>{dependent, charge}));
+  EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+
+  test::SettingsFixture::countMissing(sheet->model());
+  EXPECT_EQ(notes(), (std::vector<std::string>{
+                         "3 files from this archive aren't on this Mac anymore. After deleting, there's no other copy.",
+                         dependent, charge}));
+  EXPECT_TRUE(sheet->deleteButton()->isEnabled());
+  EXPECT_GE(sheet->height(), sheet->layout()->totalHeightForWidth(DeleteSheet::sheetWidth));
 }
 
 TEST_F(SettingsViewTest, NoButtonIsDefaultBeforeTheDeletion) {
@@ -375,6 +414,7 @@ TEST_F(SettingsViewTest, AFailedDeletionShowsItsErrorAndAcceptsAnotherTry) {
   auto page = makePage();
   QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
   DeleteSheet* sheet = page->deleteSheet();
+  test::SettingsFixture::countMissing(sheet->model());
   QTest::keyClicks(sheet->nameField(), "Photos");
   QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
   processEventsUntil([&] { return !sheet->model().isDeleting(); });
@@ -394,6 +434,7 @@ TEST_F(SettingsViewTest, ClosingTheSheetMidDeletionStillStampsTheCatalog) {
   auto page = makePage();
   QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
   DeleteSheet* sheet = page->deleteSheet();
+  test::SettingsFixture::countMissing(sheet->model());
   QTest::keyClicks(sheet->nameField(), "Photos");
   QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ZephaltCore/Catalog.h"
@@ -44,8 +45,9 @@ class WizardModel;
 ///   these two are disabled.
 /// - "Delete…" opens a DeleteSheet over a new delete model for that archive. Closing the sheet
 ///   refreshes the host and rebuilds the rows.
-/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read again
-///   when the page is shown, after a sheet closes and on `reload()`.
+/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read when the
+///   page is made, again each time it is shown after it was hidden, after a sheet closes and on
+///   `reload()`. Each row's button keeps only its archive's id.
 ///
 /// A page destroyed while its Amazon Photos wizard is open closes the wizard as cancelled (the
 /// model hears `amazonSetupEnded()`); a deletion under way finishes on its own. The model and the
@@ -112,7 +114,7 @@ class SettingsView : public QWidget {
 
   void openAmazonWizard();
   void amazonWizardEnded(bool finished);
-  void openDeleteSheet(const ArchiveRecord& record);
+  void openDeleteSheet(const std::string& id);
   void closeDeleteSheet();
 
   SettingsModel& model_;
