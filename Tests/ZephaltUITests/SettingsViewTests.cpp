@@ -291,6 +291,19 @@ TEST_F(SettingsViewTest, RowsForDeletableArchivesOnlyRebuiltOnShow) {
   EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"newest", "new", "old"}));
 }
 
+TEST_F(SettingsViewTest, AVisitReadsTheStoreOnceAndEachLaterShowingAgain) {
+  fixture.store->save(archive("a", "Old", utc(2025, 1, 1)));
+  SettingsView page(*model, host);
+  ASSERT_EQ(page.deleteButtons().size(), 1u);
+  const QPointer<QPushButton> made = page.deleteButtons()[0];
+  page.show();
+  EXPECT_EQ(page.deleteButtons(), std::vector<QPushButton*>{made.data()});  // not built a second time
+  page.hide();
+  page.show();
+  EXPECT_TRUE(made.isNull());
+  EXPECT_EQ(page.deleteButtons().size(), 1u);
+}
+
 // MARK: Deletion
 
 TEST_F(SettingsViewTest, DeletionEndToEnd) {

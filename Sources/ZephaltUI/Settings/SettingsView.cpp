@@ -95,11 +95,19 @@ SettingsView::~SettingsView() {
 void SettingsView::reload() {
   showStoredValues();
   rebuildArchiveRows();
+  readAgainOnShow_ = false;
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  reload();
+  // A page just made was read by its constructor: reading it again at its first showing would
+  // only repeat the same work.
+  if (readAgainOnShow_) reload();
+}
+
+void SettingsView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  readAgainOnShow_ = true;
 }
 
 void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }

@@ -94,6 +94,7 @@ class SettingsView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -138,6 +139,8 @@ class SettingsView : public QWidget {
   Help* signInMessage_ = nullptr;
   QWidget* archiveRows_ = nullptr;
   QVBoxLayout* archiveRowsLayout_ = nullptr;
+
+  bool readAgainOnShow_ = false;  ///< hidden since the last read
 
   QPointer<DeleteSheet> deleteSheet_;
   std::unique_ptr<WizardModel> amazonWizard_;
