@@ -1,6 +1,6 @@
 // The archive detail model over a 1,000,000-file catalog, side by side with the command-line tools
 // doing the same work on the same data in the same run. Run: Benchmarks/archive_detail.sh.
-//   - search (`matchingFiles`) for 1 to 4 typed characters, beside `grep -F -i -c` over the
+//   - search (`matchingFiles`) for 1 to 6 typed letters, beside `grep -F -i -c` over the
 //     catalog's JSON;
 //   - the tree (`FileTree`), beside `sort -f` of the same paths (the locale comes from the
 //     environment; the script sets en_US.UTF-8 for both);
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   while (runningWorkerCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QCoreApplication::processEvents();
   std::printf("\nsearch (the index is made on a worker when the page opens: %.3f s)\n", index);
-  for (const char* typed : {"t", "tr", "tri", "trip", "q", "qz", "2019", "é"}) {
+  // The last two are typed composed in capitals and decomposed: both find the composed names.
+  for (const char* typed : {"t", "tr", "tri", "trip", "q", "qz", "2019", "é", "RÉSUMÉ", "re\u0301sume\u0301"}) {
     model.setSearch(typed);
     std::size_t hits = 0;
     const double search = bestOf(5, [&] { hits = model.matchingFiles().size(); });

@@ -36,7 +36,7 @@ void writeAll(int fd, std::string_view bytes, const std::string& what) {
 
 void writeFileAtomically(const fs::path& path, std::string_view bytes) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path temporary = folder / ("." + path.filename().string() + "." + makeUUID() + ".tmp");
+  const fs::path temporary = folder / atomicWriteTemporaryName(path.filename().string());
   FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) throwErrno("cannot create " + temporary.string());
   try {
@@ -53,22 +53,69 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+namespace {
+
+constexpr std::string_view temporaryPrefix = ".";
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t uuidLength = 36;
+
+/// Whether `text` has the form `makeUUID` gives: upper-case hex digits in groups of 8-4-4-4-12.
+bool isUUIDText(std::string_view text) {
+  if (text.size() != uuidLength) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string atomicWriteTemporaryName(std::string_view fileName) {
+  return std::string(temporaryPrefix) + std::string(fileName) + "." + makeUUID() + std::string(temporarySuffix);
+}
+
+std::optional<std::string> atomicWriteTarget(std::string_view name) {
+  // "." target "." UUID ".tmp", with a target of at least one character.
+  const std::size_t fixed = temporaryPrefix.size() + 1 + uuidLength + temporarySuffix.size();
+  if (name.size() <= fixed || !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix))
+    return std::nullopt;
+  const auto beforeSuffix = name.substr(0, name.size() - temporarySuffix.size());
+  if (!isUUIDText(beforeSuffix.substr(beforeSuffix.size() - uuidLength))) return std::nullopt;
+  const auto withDot = beforeSuffix.substr(0, beforeSuffix.size() - uuidLength);
+  if (!withDot.ends_with('.')) return std::nullopt;
+  return std::string(withDot.substr(temporaryPrefix.size(), withDot.size() - temporaryPrefix.size() - 1));
+}
+
 std::string readFileContents(const fs::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throwErrno("cannot open " + path.string());
   return readAll(fd.get(), "cannot read " + path.string());
 }
 
-std::string readAll(int fd, const std::string& what) {
+std::string readAll(int fd, const std::string& what, std::size_t maxBytes) {
   // Read straight into a buffer of the file's size, so a large catalog is neither copied in
   // pieces nor moved while it grows; a file that changes size meanwhile is still read whole.
   struct stat status {};
   std::size_t expected = 0;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) expected = static_cast<std::size_t>(status.st_size);
-  std::string content(expected + 1, '\0');
+  if (expected > maxBytes) {
+    errno = EFBIG;
+    throwErrno(what);
+  }
+  // One byte more than the limit allows tells a file at the limit from a larger one.
+  const std::size_t ceiling = maxBytes == std::numeric_limits<std::size_t>::max() ? maxBytes : maxBytes + 1;
+  std::string content(std::min(expected, ceiling - 1) + 1, '\0');
   std::size_t size = 0;
   for (;;) {
-    if (size == content.size()) content.resize(content.size() * 2);
+    if (size == content.size()) {
+      if (size > maxBytes) {
+        errno = EFBIG;
+        throwErrno(what);
+      }
+      content.resize(std::min(content.size() * 2, ceiling));
+    }
     const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -79,6 +126,26 @@ std::string readAll(int fd, const std::string& what) {
   }
   content.resize(size);
   return content;
+}
+
+FileDescriptor openRegularFile(const fs::path& path, FollowLinks links) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == FollowLinks::no ? O_NOFOLLOW : 0);
+  FileDescriptor fd(::open(path.c_str(), flags));
+  if (!fd.isOpen()) throwErrno("cannot open " + path.string());
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) throwErrno("cannot examine " + path.string());
+  if (!S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    throwErrno("not a regular file: " + path.string());
+  }
+  return fd;
+}
+
+std::string readRegularFile(const fs::path& path, std::uint64_t maxBytes, FollowLinks links) {
+  const FileDescriptor fd = openRegularFile(path, links);
+  const auto limit =
+      static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, std::numeric_limits<std::size_t>::max()));
+  return readAll(fd.get(), "cannot read " + path.string(), limit);
 }
 
 MoveOutcome moveWithoutReplacing(const fs::path& from, const fs::path& to) {

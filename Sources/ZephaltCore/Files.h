@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,10 +13,20 @@
 
 namespace zephalt {
 
-/// Writes `bytes` as the whole content of `path` atomically: a temporary file in the same folder,
-/// flushed with fsync, then renamed over the target. Readers see the old or the new content,
-/// never a part. Throws std::system_error (the temporary file is removed).
+/// Writes `bytes` as the whole content of `path` atomically: a temporary file in the same folder
+/// (named as `atomicWriteTemporaryName` says), flushed with fsync, then renamed over the target.
+/// Readers see the old or the new content, never a part. Throws std::system_error (the temporary
+/// file is removed). A process killed meanwhile leaves the temporary file behind.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+/// The name of a temporary file `writeFileAtomically` makes for a target named `fileName`:
+/// "." + `fileName` + "." + a fresh UUID (upper-case hex) + ".tmp".
+std::string atomicWriteTemporaryName(std::string_view fileName);
+
+/// The target name the temporary file `name` was made for when `name` has exactly the form
+/// `atomicWriteTemporaryName` gives, else absent. So an owner of files can tell its own
+/// leftovers from anything else in a folder.
+std::optional<std::string> atomicWriteTarget(std::string_view name);
 
 /// Writes all of `bytes` to the open descriptor `fd`, going on after partial and interrupted
 /// writes. Throws std::system_error with `what` as its message when a write fails.
@@ -23,8 +36,25 @@ void writeAll(int fd, std::string_view bytes, const std::string& what);
 std::string readFileContents(const std::filesystem::path& path);
 
 /// Everything left to read from the open descriptor `fd`, going on after interrupted reads.
-/// Throws std::system_error with `what` as its message when a read fails.
-std::string readAll(int fd, const std::string& what);
+/// Throws std::system_error with `what` as its message when a read fails, and with EFBIG when
+/// there is more than `maxBytes` to read.
+std::string readAll(int fd, const std::string& what, std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+/// Whether opening a path follows a symbolic link at its last component.
+enum class FollowLinks { no, yes };
+
+/// Opens `path` read-only, but only a regular file. The open itself never waits (O_NONBLOCK: a
+/// named pipe without a writer or a device cannot hold it up), and what was opened is checked
+/// with fstat before anything is read, so a pipe or device swapped in is never read. With
+/// `FollowLinks::no` (for paths the app owns) a link at the last component is refused, not
+/// followed. Throws std::system_error: the open's own error (ENOENT for a missing file, ELOOP
+/// for a refused link), EISDIR for a folder, EINVAL for anything else that is no regular file.
+FileDescriptor openRegularFile(const std::filesystem::path& path, FollowLinks links);
+
+/// The whole content of the regular file at `path`, opened as `openRegularFile` does, and at most
+/// `maxBytes` of it: a larger file is refused with EFBIG before it is read. Throws
+/// std::system_error.
+std::string readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes, FollowLinks links);
 
 enum class MoveOutcome { moved, targetExists };
 

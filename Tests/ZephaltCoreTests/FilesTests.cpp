@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "Support/TemporaryFolder.h"
 #include "ZephaltCore/Encoding.h"
@@ -34,6 +37,57 @@ TEST(Files, ReadsWholeFilesOfAnySize) {
   // Files whose size the system does not know in advance are read to their end as well.
   EXPECT_NE(readFileContents("/proc/self/status").find("VmRSS:"), std::string::npos);
   EXPECT_THROW(readFileContents(folder / "missing"), std::system_error);
+}
+
+TEST(Files, TemporaryFilesOfAtomicWritesAreToldFromOtherNames) {
+  const auto name = atomicWriteTemporaryName("upload-queue.json");
+  EXPECT_EQ(atomicWriteTarget(name), "upload-queue.json");
+  EXPECT_EQ(atomicWriteTarget(atomicWriteTemporaryName("a.b.json")), "a.b.json");
+  const std::string uuid = "0A1B2C3D-4E5F-4A6B-8C7D-8E9F0A1B2C3D";
+  const std::vector<std::string> others = {"settings.json",
+                                           ".settings.json.tmp",
+                                           "." + uuid + ".tmp",
+                                           ".x." + uuid,
+                                           "x." + uuid + ".tmp",
+                                           ".x" + uuid + ".tmp",
+                                           ".x.0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d.tmp",
+                                           ".x.0A1B2C3D-4E5F-4A6B-8C7D-8E9F0A1B2C3.tmp",
+                                           ".x.0A1B2C3D_4E5F-4A6B-8C7D-8E9F0A1B2C3D.tmp"};
+  for (const auto& other : others) EXPECT_EQ(atomicWriteTarget(other), std::nullopt) << other;
+  // Writing leaves nothing of that form behind.
+  TemporaryFolder folder;
+  writeFileAtomically(folder / "x.json", "x");
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_EQ(atomicWriteTarget(entry.path().filename().string()), std::nullopt);
+}
+
+TEST(Files, OnlyRegularFilesAreReadAndOnlyWithinTheirBound) {
+  TemporaryFolder folder;
+  writeTextFile(folder / "file", "12345");
+  fs::create_symlink(folder / "file", folder / "link");
+  fs::create_symlink("/dev/zero", folder / "zero");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_directory(folder / "folder");
+
+  EXPECT_EQ(readRegularFile(folder / "file", 5, FollowLinks::no), "12345");
+  EXPECT_EQ(readRegularFile(folder / "link", 5, FollowLinks::yes), "12345");
+  const auto refusal = [&](const char* name, std::uint64_t maxBytes, FollowLinks links) {
+    try {
+      readRegularFile(folder / name, maxBytes, links);
+      return std::string("read");
+    } catch (const std::system_error& error) {
+      return std::string(std::strerror(error.code().value()));
+    }
+  };
+  EXPECT_EQ(refusal("file", 4, FollowLinks::no), std::strerror(EFBIG));
+  EXPECT_EQ(refusal("link", 5, FollowLinks::no), std::strerror(ELOOP));
+  EXPECT_EQ(refusal("zero", 5, FollowLinks::yes), std::strerror(EINVAL));  // never read without end
+  EXPECT_EQ(refusal("pipe", 5, FollowLinks::no), std::strerror(EINVAL));   // a pipe without a writer never blocks
+  EXPECT_EQ(refusal("folder", 5, FollowLinks::no), std::strerror(EISDIR));
+  EXPECT_EQ(refusal("missing", 5, FollowLinks::no), std::strerror(ENOENT));
+  // A file that grows while it is read is cut off at the bound as well.
+  FileDescriptor proc(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  EXPECT_THROW(readAll(proc.get(), "status", 10), std::system_error);
 }
 
 TEST(Files, MoveNeverReplacesAnExistingFile) {

@@ -1,5 +1,6 @@
 // A store killed (SIGKILL) at any moment of a long run of assignments leaves every file with its
-// old or its new content, never a mix or an empty file, and the next start loads it. The writing
+// old or its new content, never a mix or an empty file, and the next start loads it and clears
+// away the temporary file of the cut-short write. The writing
 // runs in a child process, this same test program started on the one disabled test below, which
 // kills itself after a random delay while it writes.
 #include <gtest/gtest.h>
@@ -181,6 +182,10 @@ TEST(LocalStore, KilledWritersLeaveOldOrNewFilesNeverAMix) {
     EXPECT_GE(ledger, catalog);
 
     const LocalStore store(folder);
+    // The temporary file of the write the kill cut short is gone once the store has opened.
+    for (const auto& inside : {folder, folder / "archives"})
+      for (const auto& entry : fs::directory_iterator(inside))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
     if (settings >= 0) {
       EXPECT_EQ(store.settings(), settingsVersion(settings));
     }

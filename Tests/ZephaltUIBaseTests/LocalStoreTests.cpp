@@ -2,10 +2,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <regex>
+#include <sstream>
 
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
+#include "Support/Unprivileged.h"
+#include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/Store/LocalStore.h"
@@ -166,13 +172,220 @@ TEST(LocalStore, BadFilesGiveTheirDefaults) {
   }
 }
 
-TEST(LocalStore, TheNextWriteReplacesABadFile) {
+/// One of the store's files: a text the store reads, a key in it that holds a number, and the
+/// store operation that writes it.
+struct StoreFileCase {
+  std::string name;
+  std::string good;
+  std::string numberKey;
+  std::function<void(LocalStore&)> write;
+};
+
+std::vector<StoreFileCase> storeFileCases() {
+  AppSettings settings;
+  settings.restoreDays = 7;
+  return {
+      {"settings.json", encodeSettings(settings), "restoreDays", [](LocalStore& s) { s.setSettings(AppSettings()); }},
+      {"upload-queue.json", encodeStoreJson(std::vector{queued("q", utc(2024, 1, 1))}), "size",
+       [](LocalStore& s) { s.setUploadQueue({queued("new", utc(2024, 2, 1))}); }},
+      {"restores.json", encodeStoreJson(std::vector{restore("r")}), "days",
+       [](LocalStore& s) { s.setPendingRestores({restore("new")}); }},
+      {"downloads.json", encodeStoreJson(DownloadLog{{{utc(2024, 1, 1), 5}}}), "bytes",
+       [](LocalStore& s) {
+         s.setDownloadLog({{{utc(2024, 2, 1), 9}}});
+       }},
+      {"archives/x.json", CatalogCodec::encode(record("x", utc(2024, 1, 1))), "size",
+       [](LocalStore& s) { s.save(record("x", utc(2024, 2, 1), "new")); }},
+  };
+}
+
+/// `text` with the value of the first `key` replaced by `value`.
+std::string withValue(std::string text, const std::string& key, const std::string& value) {
+  const auto keyAt = text.find("\"" + key + "\"");
+  if (keyAt == std::string::npos) throw std::runtime_error("no " + key + " in " + text);
+  const auto start = text.find_first_not_of(" :", text.find(':', keyAt));
+  const auto end = text.find_first_of(",\n}]", start);
+  return text.replace(start, end - start, value);
+}
+
+/// The damaged forms of a store file, each made in the store folder from the file's good text.
+const std::pair<const char*, std::function<void(const fs::path&, const StoreFileCase&)>> damagedForms[] = {
+    {"truncated",
+     [](const fs::path& folder, const StoreFileCase& c) { writeTextFile(folder / c.name, c.good.substr(0, 40)); }},
+    {"wrong type",
+     [](const fs::path& folder, const StoreFileCase& c) {
+       writeTextFile(folder / c.name, withValue(c.good, c.numberKey, "\"7\""));
+     }},
+    {"huge number",
+     [](const fs::path& folder, const StoreFileCase& c) {
+       writeTextFile(folder / c.name, withValue(c.good, c.numberKey, "123456789012345678901234567890"));
+     }},
+    {"pipe",
+     [](const fs::path& folder, const StoreFileCase& c) { ASSERT_EQ(::mkfifo((folder / c.name).c_str(), 0600), 0); }},
+    {"folder",
+     [](const fs::path& folder, const StoreFileCase& c) { writeTextFile(folder / c.name / "inside", c.good); }},
+    {"link elsewhere",
+     [](const fs::path& folder, const StoreFileCase& c) {
+       // A good file, but not the store's own: its content is not taken, and nothing is written through the link.
+       writeTextFile(folder.parent_path() / "elsewhere", c.good);
+       fs::create_symlink(folder.parent_path() / "elsewhere", folder / c.name);
+     }},
+    {"unreadable",
+     [](const fs::path& folder, const StoreFileCase& c) {
+       writeTextFile(folder / c.name, c.good);
+       fs::permissions(folder / c.name, fs::perms::none);
+     }},
+};
+
+/// Replaces every "20240305T140709Z" in `text` with "<time>".
+std::string withoutTimes(const std::string& text) {
+  static const std::regex time("[0-9]{8}T[0-9]{6}Z");
+  return std::regex_replace(text, time, "<time>");
+}
+
+/// Opens a store on `folder` with its log in "logs/activity.log", writes every file once, and
+/// tells what it found: whether every value started as its default, the entries of the folder
+/// and of "archives", and the log's lines without their time stamps.
+std::string openAndWriteEverything(const fs::path& folder) {
+  ActivityLog log(folder / "logs/activity.log");
+  std::string report;
+  {
+    LocalStore store(folder, log);
+    const bool defaults = store.settings() == AppSettings() && store.uploadQueue().empty() &&
+                          store.pendingRestores().empty() && store.downloadLog() == DownloadLog() &&
+                          store.archives().empty();
+    report += defaults ? "defaults\n" : "not defaults\n";
+    for (const auto& file : storeFileCases()) file.write(store);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().parent_path().filename() != "logs" && !entry.path().string().ends_with("/inside"))
+      names.push_back(entry.path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) report += name + "\n";
+  std::istringstream lines(readFileContents(folder / "logs/activity.log"));
+  for (std::string line; std::getline(lines, line);) report += "log:" + line.substr(line.find(' ')) + "\n";
+  return withoutTimes(report);
+}
+
+TEST(LocalStore, AFileThatCannotBeReadIsSetAsideBeforeItsFirstWrite) {
+  for (const auto& file : storeFileCases()) {
+    for (const auto& [form, damage] : damagedForms) {
+      SCOPED_TRACE(file.name + ", " + form);
+      TemporaryFolder temporary;
+      const auto folder = temporary / "Zephalt";
+      fs::create_directories(folder / "archives");
+      damage(folder, file);
+      const auto before = fs::symlink_status(folder / file.name).type();
+      const bool isFile = before == fs::file_type::regular;
+      const std::string damaged =
+          isFile && std::string(form) != "unreadable" ? readFileContents(folder / file.name) : "";
+
+      std::string report;
+      if (std::string(form) == "unreadable") {
+        // Only a process without root's privileges is stopped by the permission bits.
+        fs::permissions(temporary.path(), fs::perms::all);
+        fs::permissions(folder, fs::perms::all);
+        fs::permissions(folder / "archives", fs::perms::all);
+        report = test::runUnprivileged([&] { return openAndWriteEverything(folder); });
+      } else {
+        report = openAndWriteEverything(folder);
+      }
+
+      const auto aside = file.name + ".unreadable-<time>";
+      std::string expected = "defaults\narchives\n";
+      for (const auto* name :
+           {"archives/x.json", "downloads.json", "logs", "restores.json", "settings.json", "upload-queue.json"}) {
+        expected += std::string(name) + "\n";
+        if (name == file.name) expected += aside + "\n";
+      }
+      expected += "log: local store: could not read " + file.name + "; kept it as " + aside + "\n";
+      EXPECT_EQ(report, expected);
+
+      // The original is kept as it was, under its new name.
+      std::vector<fs::path> kept;
+      for (const auto& entry : fs::directory_iterator((folder / file.name).parent_path()))
+        if (entry.path().filename().string().starts_with(fs::path(file.name).filename().string() + ".unreadable-"))
+          kept.push_back(entry.path());
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(fs::symlink_status(kept[0]).type(), before);
+      if (std::string(form) == "unreadable") {
+        fs::permissions(kept[0], fs::perms::owner_read);
+        EXPECT_EQ(readFileContents(kept[0]), file.good);
+      } else if (isFile) {
+        EXPECT_EQ(readFileContents(kept[0]), damaged);
+      }
+      if (std::string(form) == "link elsewhere") {
+        EXPECT_EQ(readFileContents(temporary / "elsewhere"), file.good);
+      }
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / file.name)));
+    }
+  }
+}
+
+TEST(LocalStore, FilesThatReadWellAreNeitherSetAsideNorLogged) {
   TemporaryFolder folder;
-  writeTextFile(folder / "upload-queue.json", "[{\"archiveID\": 1}]");
-  LocalStore store(folder.path());
-  const std::vector queue{queued("q", utc(2024, 1, 1))};
-  store.setUploadQueue(queue);
-  EXPECT_EQ(LocalStore(folder.path()).uploadQueue(), queue);
+  for (const auto& file : storeFileCases()) writeTextFile(folder / file.name, file.good);
+  ActivityLog log(folder / "logs/activity.log");
+  {
+    LocalStore store(folder.path(), log);
+    EXPECT_EQ(store.settings().restoreDays, 7);
+    for (const auto& file : storeFileCases()) file.write(store);
+  }
+  EXPECT_FALSE(fs::exists(folder / "logs"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 5);
+}
+
+TEST(LocalStore, AnUnreadableFileIsSetAsideOnceAndNeverOverAnother) {
+  TemporaryFolder folder;
+  ActivityLog log(folder / "logs/activity.log");
+  writeTextFile(folder / "restores.json", "first damage");
+  LocalStore(folder.path(), log).setPendingRestores({});
+  // A second damaged file set aside within the same second does not replace the first one.
+  writeTextFile(folder / "restores.json", "second damage");
+  {
+    LocalStore store(folder.path(), log);
+    store.setPendingRestores({restore("a")});
+    store.setPendingRestores({restore("b")});  // set aside once: the second write just writes
+  }
+  std::map<std::string, std::string> kept;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    if (entry.path().filename().string().starts_with("restores.json.unreadable-"))
+      kept[readFileContents(entry.path())] = entry.path().filename().string();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept.contains("first damage"));
+  EXPECT_TRUE(kept.contains("second damage"));
+  EXPECT_EQ(LocalStore(folder.path()).pendingRestores(), std::vector{restore("b")});
+  const auto lines = readFileContents(folder / "logs/activity.log");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+}
+
+TEST(LocalStore, LeftoversOfKilledWritesAreRemovedWhenTheStoreOpens) {
+  TemporaryFolder folder;
+  const auto uuid = "0A1B2C3D-4E5F-4A6B-8C7D-8E9F0A1B2C3D";
+  const std::vector<std::string> leftovers = {
+      std::string(".settings.json.") + uuid + ".tmp", std::string(".upload-queue.json.") + uuid + ".tmp",
+      std::string(".restores.json.") + uuid + ".tmp", std::string(".downloads.json.") + uuid + ".tmp",
+      std::string("archives/.2024_01_01-A.json.") + uuid + ".tmp"};
+  // Not the store's: another component's temporary file, names that only look alike, a link.
+  const std::vector<std::string> others = {std::string(".account.json.") + uuid + ".tmp",
+                                           std::string(".find-space-scan.json.") + uuid + ".tmp",
+                                           ".settings.json.0A1B.tmp",
+                                           std::string(".settings.json.") + "0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d.tmp",
+                                           std::string("settings.json.") + uuid + ".tmp",
+                                           std::string("archives/.notes.txt.") + uuid + ".tmp",
+                                           "archives/.2024_01_01-A.json.tmp"};
+  for (const auto& name : leftovers) writeTextFile(folder / name, "{");
+  for (const auto& name : others) writeTextFile(folder / name, "{");
+  const auto linkName = std::string(".restores.json.") + "1A1B2C3D-4E5F-4A6B-8C7D-8E9F0A1B2C3D.tmp";
+  writeTextFile(folder / "target", "kept");
+  fs::create_symlink(folder / "target", folder / linkName);
+
+  const LocalStore store(folder.path());
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(folder / linkName));
+  EXPECT_EQ(readFileContents(folder / "target"), "kept");
 }
 
 void expectDefaults(const LocalStore& store, const std::string& what) {

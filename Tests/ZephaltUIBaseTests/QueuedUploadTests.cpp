@@ -114,7 +114,9 @@ TEST(QueuedUploadState, OneKeyNamingTheCase) {
   };
   for (const auto& [text, state] : readable) EXPECT_EQ(stateFrom(text), state) << text;
 
-  for (const auto* text : {R"({})", R"({"paused":{},"waiting":{}})", R"({"note":{}})"})
+  // Two cases are refused before either value is read, a malformed one included.
+  for (const auto* text : {R"({})", R"({"paused":{},"waiting":{}})", R"({"note":{}})", R"({"failed":{},"paused":{}})",
+                           R"({"paused":{},"failed":{"message":5}})", R"({"waiting":true,"paused":{}})"})
     EXPECT_THROW(stateFrom(text), CaseKeyCountError) << text;
   for (const auto* text : {R"({"failed":{}})", R"({"failed":{"message":5}})", R"({"paused":true})", R"("paused")"})
     EXPECT_THROW(stateFrom(text), JsonShapeError) << text;

@@ -113,8 +113,11 @@ TEST(RestoreStatusUIJson, OneKeyNamingTheCase) {
 }
 
 TEST(RestoreStatusUIJson, NoCaseOrTwoCasesFailWithTheFixedDescription) {
-  for (const auto* text : {R"({})", R"({"notRequested":{},"inProgress":{}})", R"({"other":{}})",
-                           R"({"available":{"until":1},"inProgress":{}})"}) {
+  // Two cases are refused before either value is read, a malformed one included.
+  for (const auto* text :
+       {R"({})", R"({"notRequested":{},"inProgress":{}})", R"({"other":{}})",
+        R"({"available":{"until":1},"inProgress":{}})", R"({"available":{},"inProgress":{}})",
+        R"({"inProgress":{},"available":{"until":"soon"}})", R"({"notRequested":true,"inProgress":{}})"}) {
     try {
       decoded(text);
       ADD_FAILURE() << text << " decoded";

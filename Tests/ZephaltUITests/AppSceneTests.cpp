@@ -25,14 +25,17 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "WidgetTesting.h"
+#include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/PriceTable.h"
+#include "ZephaltCore/Units.h"
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 #include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/AppModel.h"
 #include "ZephaltUI/Brand/BrandProgressBar.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/Fakes/SilentNotifier.h"
@@ -41,7 +44,9 @@
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/MenuBarContent.h"
 #include "ZephaltUI/Main/Quitting.h"
+#include "ZephaltUI/Main/SectionPage.h"
 #include "ZephaltUI/Main/SidebarFooter.h"
+#include "ZephaltUI/Restore/RestoresModel.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/SettingsView.h"
 #include "ZephaltUI/Store/LocalStore.h"
@@ -141,6 +146,14 @@ class AppSceneTest : public ::testing::Test {
     const fs::path root = temp / "disk" / name;
     test::writeScannedFile(root, "a.txt", "content of " + name, test::utc(2025, 1, 1));
     return root;
+  }
+
+  /// A folder "disk/<name>" of one file, as the analysis queues it.
+  QueuedUpload queuedFolder(const std::string& name) {
+    QueuedUpload upload{.archiveID = "id-" + name, .name = name, .rootPath = folder(name).string(), .createdAt = clock};
+    upload.files = {test::writeScannedFile(upload.rootPath, "a.txt", "content of " + name, test::utc(2025, 1, 1))};
+    upload.plan = planArchive(upload.files, PlanMode::smartBundling, 1'073'741'824, 1'073'741'824, 65'535);
+    return upload;
   }
 
   void clickRow(Section section) {
@@ -327,6 +340,62 @@ TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
   EXPECT_EQ(app->archives().size(), 1u);
   scene->showWindow();
   EXPECT_FALSE(footer->isVisible());
+}
+
+// MARK: Pages that follow the application model while shown
+
+/// The free-download card's line on a costs page.
+QString freeDownloadLine(const CostsView& page) {
+  for (const BrandText* text : page.findChildren<BrandText*>())
+    if (text->text().contains(" used of your free 1 TB.")) return text->text();
+  return {};
+}
+
+TEST_F(AppSceneTest, TheCostsPageFollowsAFinishedUploadARestoreAndADownloadWhileShown) {
+  makeScene();
+  scene->showWindow();
+  clickRow(Section::costs);
+  CostsView* page = pageAs<CostsView>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->table(), nullptr);
+  EXPECT_EQ(freeDownloadLine(*page), "Zero KB used of your free 1 TB. It starts over on the 1st of each month.");
+
+  app->queue().enqueue(queuedFolder("Trip"));
+  ASSERT_TRUE(test::processEventsUntil([&] { return page->table() != nullptr; }));
+  EXPECT_EQ(pageAs<CostsView>(), page);                    // the same page, drawn again
+  EXPECT_EQ(page->table()->rowCount(), 2);                 // the heading and the stored archive
+  EXPECT_EQ(page->findChildren<CostsModel*>().size(), 1);  // the older snapshot is gone
+
+  const ArchiveRecord archive = app->archives().front();
+  PendingRestore restore;
+  restore.id = "R";
+  restore.archiveID = archive.id;
+  restore.archiveName = archive.name;
+  restore.paths = {"a.txt"};
+  restore.objectKeys = {archive.objects.front().key};
+  restore.requestedAt = clock;
+  restore.ready = true;
+  restore.notified = true;
+  restore.availableUntil = clock + std::chrono::hours(72);
+  restore.downloadBytes = 5 * Units::GiB;
+  app->restores().add(restore);
+  app->restores().download("R", (temp / "downloads").string());
+  ASSERT_TRUE(test::processEventsUntil([&] { return freeDownloadLine(*page).startsWith("5 GB"); }));
+  EXPECT_EQ(freeDownloadLine(*page), "5 GB used of your free 1 TB. It starts over on the 1st of each month.");
+  EXPECT_EQ(pageAs<CostsView>(), page);
+}
+
+TEST_F(AppSceneTest, TheSettingsPageListsAnArchiveWhoseUploadEndsWhileItIsShown) {
+  makeScene();
+  scene->showWindow();
+  clickRow(Section::settings);
+  SettingsView* page = pageAs<SettingsView>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->deleteButtons().empty());
+  app->queue().enqueue(queuedFolder("Trip"));
+  ASSERT_TRUE(test::processEventsUntil([&] { return page->deleteButtons().size() == 1; }));
+  EXPECT_EQ(page->deleteButtons()[0]->objectName(), "delete:id-Trip");
+  EXPECT_EQ(pageAs<SettingsView>(), page);
 }
 
 TEST_F(AppSceneTest, MenuCommandsOpenTheWindowAndQuit) {

@@ -141,6 +141,54 @@ TEST(ArchiveDetailModelSearch, FindsTheTextAnywhereInThePathIgnoringCase) {
   }
 }
 
+TEST(ArchiveDetailModelSearch, EquivalentTextMatchesAndCaseFoldsFully) {
+  auto model = modelOf(archiveOf(filesAt({
+      "Caf\u00e9/menu.txt",     // 0: "é" composed
+      "Cafe\u0301 2/menu.txt",  // 1: "e" and a combining acute, as copied from another system
+      "Cafe/plain.txt",         // 2
+      "Stra\u00dfe/Haus.jpg",   // 3: "ß"
+      "STRASSE 2/Haus.jpg",     // 4
+      "FILE-A.TXT",             // 5
+      "\u0131lk.txt",           // 6: dotless "ı"
+      "2024-05/IMG_0042.jpg",   // 7
+      "\u1e69.txt",             // 8: "ṩ", s with dot below and dot above
+      "\u0130stanbul.jpg",      // 9: "İ", capital I with dot above
+  })));
+  const struct {
+    const char* search;
+    std::vector<std::uint32_t> matches;
+  } cases[] = {
+      {"caf\u00e9", {0, 1}},   // composed finds both forms
+      {"cafe\u0301", {0, 1}},  // decomposed finds both forms
+      {"CAF\u00c9", {0, 1}},   // upper case, composed
+      {"CAFE\u0301", {0, 1}},  // upper case, decomposed
+      {"cafe", {2}},           // an "e" is not the "é" it is part of
+      {"caf", {0, 1, 2}},      // a hit that ends before a whole character
+      {"\u00e9/menu", {0}},    // across a folder boundary: only the composed path has "é/"
+      {"e\u0301 2", {1}},
+      {"STRASSE", {3, 4}},  // "ß" folds to "ss"
+      {"stra\u00dfe", {3, 4}},
+      {"\u1e9e", {3, 4}},  // capital sharp s
+      {"strasse/haus", {3}},
+      {"file-a", {5}},  // ASCII in any case, the same in every locale
+      {"Ilk", {}},      // "I" folds to "i", never to the dotless "ı"
+      {"\u0131LK", {6}},
+      {"i\u0307stanbul", {9}},  // "İ" folds to "i" and a combining dot above
+      {"istanbul", {}},         // ...whose dot stays
+      {"stanbul", {9}},
+      {"2024", {7}},
+      {"0042", {7}},
+      {"s\u0323\u0307", {8}},  // marks in canonical order
+      {"s\u0307\u0323", {8}},  // marks in another order, canonically the same
+      {"\u1e61\u0323", {8}},   // "ṡ" and a dot below
+      {"s\u0323", {}},         // stops inside "ṩ"
+  };
+  for (const auto& c : cases) {
+    model.setSearch(c.search);
+    EXPECT_EQ(model.matchingFiles(), c.matches) << c.search;
+  }
+}
+
 TEST(ArchiveDetailModelSearch, TheIndexMadeAheadFindsTheSame) {
   std::vector<CatalogFile> files;
   for (int i = 0; i < 20'000; ++i)

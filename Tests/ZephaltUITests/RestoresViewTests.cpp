@@ -113,6 +113,26 @@ TEST(RestoresView, CountsFilesWithTheirSize) {
   EXPECT_EQ(view.row("many")->detailText(), "1,200 files, 2 KB");
 }
 
+TEST(RestoresView, ARowShownAcrossItsExpiryLosesItsButton) {
+  using namespace std::chrono_literals;
+  const Date now = utc(2024, 3, 16, 12);
+  RestoresFixture fixture({ready(restoreOf("R"), now + 300ms), ready(restoreOf("Later"), now + 72h)});
+  fixture.host.clock = now;
+  RestoresView view(*fixture.host.tracker);
+  RestoreRow* row = view.row("R");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->action(), RestoreAction::download);
+  EXPECT_EQ(row->badge()->text(), "Ready to download until March 16, 2024");
+
+  fixture.host.clock = now + 301ms;  // the copy expires; the tracker has nothing to say
+  ASSERT_TRUE(processEventsUntil([&] { return row->action() == RestoreAction::none; }));
+  EXPECT_TRUE(row->downloadButton()->isHidden());
+  EXPECT_EQ(row->badge()->text(), "The thawed copy expired on March 16, 2024. Open the archive and ask again.");
+  EXPECT_EQ(restoreBadgeLook(*fixture.host.tracker->find("R"), *fixture.host.tracker).symbol,
+            "clock.badge.exclamationmark");
+  EXPECT_EQ(view.row("Later")->action(), RestoreAction::download);
+}
+
 /// The folder dialog of `row`, once it is open.
 QFileDialog* openFolderDialog(RestoreRow& row) {
   QTest::mouseClick(row.downloadButton(), Qt::LeftButton, {}, row.downloadButton()->rect().center());

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -618,6 +619,54 @@ TEST_F(UploadQueueTest, ARetryReusesThePhotosCopiedBefore) {
   ASSERT_TRUE(waitUntilIdle());
   EXPECT_EQ(finished, (std::vector<std::string>{"R"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(amazon->folder()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UploadQueueTest, PauseOrRemoveDuringThePhotoCopyLetsItFinishOnce) {
+  std::vector<std::string> photos;
+  for (int index = 0; index < 300; ++index) photos.push_back("roll/" + std::to_string(index) + ".jpg");
+  const auto filesIn = [](const fs::path& folder) {
+    return static_cast<std::size_t>(std::ranges::count_if(fs::recursive_directory_iterator(folder),
+                                                          [](const auto& entry) { return entry.is_regular_file(); }));
+  };
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "remove" : "pause");
+    storeFolder = temp / (remove ? "remove" : "pause");
+    store = std::make_unique<LocalStore>(storeFolder);
+    amazon = std::make_shared<FakeAmazonPhotosHelper>(storeFolder / "Amazon Photos", true, true);
+    fake = std::make_shared<FakeStorageService>();
+    service = fake;
+    makeQueue();
+    finished.clear();
+    queue->enqueue(makeUpload("R", "Trip", {"notes.txt"}, photos));
+    // At once, while the copy has at most begun.
+    if (remove) {
+      queue->cancel("R");
+    } else {
+      queue->pause("R");
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(std::distance(fs::directory_iterator(amazon->folder()), fs::directory_iterator()), 1);
+    const fs::path subfolder = *fs::directory_iterator(amazon->folder());
+    EXPECT_EQ(filesIn(subfolder), photos.size());
+    EXPECT_TRUE(fake->uploadedArchiveIDs().empty());
+    if (remove) {
+      EXPECT_EQ(item("R"), nullptr);
+      EXPECT_TRUE(store->uploadQueue().empty());
+      continue;
+    }
+    EXPECT_EQ(stateOf("R"), State::paused());
+    ASSERT_TRUE(item("R")->copiedPhotos.has_value());
+    EXPECT_EQ(item("R")->copiedPhotos->size(), photos.size());
+    EXPECT_EQ(store->uploadQueue()[0].copiedPhotos, item("R")->copiedPhotos);  // saved, so a restart keeps it
+
+    queue->resume("R");
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(finished, (std::vector<std::string>{"R"}));
+    ASSERT_EQ(store->archives().size(), 1u);
+    EXPECT_EQ(store->archives()[0].amazonPhotos.size(), photos.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(amazon->folder()), fs::directory_iterator()), 1);
+    EXPECT_EQ(filesIn(subfolder), photos.size());
+  }
 }
 
 TEST_F(UploadQueueTest, APhotoChangedAfterTheDropFailsUntilRemoved) {

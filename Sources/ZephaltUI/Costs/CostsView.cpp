@@ -62,7 +62,15 @@ BrandText* amount(const QString& value) { return new BrandText(value, ZPFont::bo
 
 }  // namespace
 
-CostsView::CostsView(const CostsModel& model, QWidget* parent) : SectionPage(parent) {
+CostsView::CostsView(const CostsModel& model, QWidget* parent) : SectionPage(parent) { showFigures(model); }
+
+void CostsView::showFigures(const CostsModel& model) {
+  while (QLayoutItem* item = column()->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  notesCard_ = nullptr;
+  table_ = nullptr;
   column()->addWidget(
       new PageHeader("Costs", QString("Worked out on this Mac from what Zephalt has stored. Checking costs nothing.")));
   column()->addWidget(buildFigures(model));

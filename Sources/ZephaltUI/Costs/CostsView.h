@@ -13,8 +13,8 @@ class ProgressBar;
 /// downloads reach the allowance, and how much is used); the notes card (photos in Amazon Photos,
 /// early-delete charges), only when there is something to note; the per-archive table, only with
 /// rows; and the spending-alert note. It has no buttons, starts no work and keeps no state: a newer
-/// picture of costs is a new page over a new model. The model must outlive the page's
-/// construction only (everything is read then). GUI thread only.
+/// picture of costs is a new model, shown by `showFigures()` (the page keeps its scroll position). A
+/// model must outlive the call that shows it only (everything is read then). GUI thread only.
 class CostsView : public SectionPage {
   Q_OBJECT
  public:
@@ -24,6 +24,9 @@ class CostsView : public SectionPage {
   static constexpr int remainingWidth = 90;
 
   explicit CostsView(const CostsModel& model, QWidget* parent = nullptr);
+
+  /// Draws the page anew from `model`.
+  void showFigures(const CostsModel& model);
 
   /// The free-download bar (for tests).
   ProgressBar* freeDownloadBar() const { return freeDownloadBar_; }

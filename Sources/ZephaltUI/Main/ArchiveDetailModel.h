@@ -70,7 +70,8 @@ class ArchiveDetailModel : public QObject {
 
   /// The search result: indices into `record().files`, in catalog order, of the files whose
   /// whole relative path contains the search text (trimmed of blanks and tabs at both ends),
-  /// ignoring case; every file when nothing is left after trimming. Indices rather than copies, so
+  /// ignoring case and treating canonically equivalent text as equal (`PathSearch`); every file
+  /// when nothing is left after trimming. Indices rather than copies, so
   /// a search over a million files costs four bytes a hit.
   std::vector<std::uint32_t> matchingFiles() const;
 

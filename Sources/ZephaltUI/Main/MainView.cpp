@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
 #include "ZephaltUI/Analyze/AnalyzeView.h"
@@ -21,6 +23,7 @@
 #include "ZephaltUI/Main/ArchiveDetailView.h"  // ArchiveListView.h needs it complete
 #include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/SidebarFooter.h"
+#include "ZephaltUI/Restore/RestoresModel.h"
 #include "ZephaltUI/Restore/RestoresView.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"  // SettingsView.h needs it complete
 #include "ZephaltUI/Settings/SettingsView.h"
@@ -75,6 +78,17 @@ class SidebarColumn : public QWidget {
     painter.fillRect(QRect(width() - 1, 0, 1, height()), zpBorder.current());
   }
 };
+
+/// A timer owned by `page` that calls `update` on the next turn of the event loop after it is
+/// started, once however often it was started meanwhile: a page follows a burst of changes with
+/// one update, and never after it is gone.
+QTimer* pageUpdate(QWidget* page, std::function<void()> update) {
+  auto* timer = new QTimer(page);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, page, std::move(update));
+  return timer;
+}
 
 /// Deletes a widget from the event loop: a callback of it may still be on the stack.
 void retire(QWidget* widget) {
@@ -217,11 +231,29 @@ QWidget* MainView::makePage(AppModel::Section section) {
     case AppModel::Section::costs: {
       std::unique_ptr<CostsModel> model = app_.costsModel();
       auto* page = new CostsView(*model);
-      model.release()->setParent(page);  // a new model per visit, gone with its page
+      model.release()->setParent(page);  // a new model per visit and per change, gone with its page
+      // The figures follow what they are worked out from while the page is shown: the archives
+      // (an upload finished, an archive deleted), the restores and the download ledger.
+      QTimer* update = pageUpdate(page, [this, page] {
+        const auto* previous = page->findChild<CostsModel*>(QString(), Qt::FindDirectChildrenOnly);
+        std::unique_ptr<CostsModel> model = app_.costsModel();
+        page->showFigures(*model);
+        model.release()->setParent(page);
+        delete previous;
+      });
+      const auto start = qOverload<>(&QTimer::start);
+      connect(&app_, &AppModel::archivesChanged, update, start);
+      connect(&app_.restores(), &RestoresModel::pendingChanged, update, start);
+      connect(&app_.restores(), &RestoresModel::ledgerChanged, update, start);
       return page;
     }
-    case AppModel::Section::settings:
-      return new SettingsView(app_.settingsModel(), app_);
+    case AppModel::Section::settings: {
+      auto* page = new SettingsView(app_.settingsModel(), app_);
+      // A finished upload or a deletion changes which archives have a "Delete…" row.
+      connect(&app_, &AppModel::archivesChanged, pageUpdate(page, [page] { page->reload(); }),
+              qOverload<>(&QTimer::start));
+      return page;
+    }
   }
   return nullptr;  // not reached: every section has its page
 }

@@ -1,6 +1,8 @@
 #include "ZephaltUI/Main/PathSearch.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -12,9 +14,34 @@ namespace zephalt {
 
 namespace {
 
-/// Appends `text` case-folded code point by code point (Unicode simple case folding: "A" and "a",
-/// "Ä" and "ä", "Σ" and "σ" and "ς" fold alike). Bytes that are no valid UTF-8 are kept as they
-/// are. The same folding for the paths and the searched text makes the search case-insensitive.
+/// Appends `run` (valid UTF-8, no ASCII byte) in the form that canonical caseless matching
+/// compares: decomposed, fully case-folded, decomposed again (the folding can undo the first
+/// decomposition). So a composed "é" and "e" with a combining acute fold alike, and "ß" folds to
+/// "ss". A run that starts after an ASCII byte is folded on its own: an ASCII character is never
+/// changed or reordered by what follows it.
+void appendFoldedRun(std::string& out, std::string_view run) {
+  static const icu::Normalizer2* const nfd = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(run.data(), static_cast<std::int32_t>(run.size())));
+  if (nfd != nullptr) text = nfd->normalize(text, status);
+  text.foldCase(U_FOLD_CASE_DEFAULT);
+  if (nfd != nullptr) text = nfd->normalize(text, status);
+  if (nfd == nullptr || U_FAILURE(status)) {
+    out.append(run);  // cannot happen with the built-in data; the text as it is still finds itself
+    return;
+  }
+  text.toUTF8String(out);
+}
+
+/// Appends `text` folded for matching (`appendFoldedRun`), so searching the folded text for a
+/// folded needle is a case-insensitive search that treats canonically equivalent text as equal
+/// (default case folding, the same in every locale). Bytes that are no valid UTF-8 are kept as
+/// they are.
 void appendFolded(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
@@ -40,18 +67,40 @@ void appendFolded(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
+    // A run of valid non-ASCII characters, folded as one so that combining marks are ordered.
     const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    std::int32_t end = i;
+    while (end < length && bytes[end] >= 0x80) {
+      std::int32_t next = end;
+      UChar32 c;
+      U8_NEXT(bytes, next, length, c);
+      if (c < 0) break;
+      end = next;
+    }
+    if (end > start) {
+      appendFoldedRun(out, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+      i = end;
       continue;
     }
-    std::uint8_t encoded[U8_MAX_LENGTH];
-    std::int32_t size = 0;
-    U8_APPEND_UNSAFE(encoded, size, u_foldCase(c, U_FOLD_CASE_DEFAULT));
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);  // invalid: kept byte for byte
+    out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
+}
+
+/// Whether the folded text at `at` (before `end`) continues the character before it: a
+/// combining mark or another part of the same user-perceived character. A hit that stops right
+/// before one is no hit: "cafe" is not in "café", whose folded form is "cafe" and a combining
+/// acute.
+bool continuesCharacter(std::string_view text, std::size_t at, std::size_t end) {
+  if (at >= end || static_cast<std::uint8_t>(text[at]) < 0x80) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto i = static_cast<std::int32_t>(at);
+  UChar32 c;
+  U8_NEXT(bytes, i, static_cast<std::int32_t>(end), c);
+  if (c < 0) return false;
+  const auto kind = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+  return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
 }
 
 /// Sixteen bytes, compared all at once (SSE2 on x86-64, NEON on ARM).
@@ -122,11 +171,12 @@ std::vector<std::uint32_t> PathSearch::matching(std::string_view text) const {
     const std::size_t at = find(folded_, from, needle);
     if (at == std::string_view::npos) break;
     while (starts_[file + 1] <= at) ++file;
-    if (at + needle.size() <= starts_[file + 1]) {
+    const std::size_t end = starts_[file + 1];
+    if (at + needle.size() <= end && !continuesCharacter(folded_, at + needle.size(), end)) {
       found.push_back(static_cast<std::uint32_t>(file));
-      from = starts_[file + 1];  // one hit is enough; go on with the next path
+      from = end;  // one hit is enough; go on with the next path
     } else {
-      from = at + 1;  // the hit runs into the next path, so it is no hit for this one
+      from = at + 1;  // the hit runs into the next path or stops inside a character: no hit here
     }
   }
   return found;

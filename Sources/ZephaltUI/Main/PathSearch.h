@@ -10,18 +10,20 @@
 
 namespace zephalt {
 
-/// Finds the catalog files whose relative path contains a text, ignoring case. Built once from a
-/// catalog: every path case-folded (Unicode simple case folding, code point by code point) into
-/// one block of text, so a search is one pass over contiguous memory rather than a walk over a
-/// million separate strings. Only read after it is built; safe to read from any thread.
+/// Finds the catalog files whose relative path contains a text, ignoring case and treating
+/// canonically equivalent text as equal (a composed "é" and "e" with a combining acute; "ß" and
+/// "SS"), whole characters only. Built once from a catalog: every path folded (decomposed and
+/// fully case-folded) into one block of text, so a search is one pass over contiguous memory
+/// rather than a walk over a million separate strings. Only read after it is built; safe to read
+/// from any thread.
 class PathSearch {
  public:
   /// Indexes the relative paths of `files`, in order. Keeps no reference to `files`. A stopped
   /// `stop` ends it with `OperationCancelled`.
   explicit PathSearch(const std::vector<CatalogFile>& files, std::stop_token stop = {});
 
-  /// The indices, ascending, of the files whose folded path contains `text` folded. An empty
-  /// `text` matches every file.
+  /// The indices, ascending, of the files whose folded path contains `text` folded, the hit not
+  /// ending inside a character (before a combining mark). An empty `text` matches every file.
   std::vector<std::uint32_t> matching(std::string_view text) const;
 
   /// Number of files indexed.

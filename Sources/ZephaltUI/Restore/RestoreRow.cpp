@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 
 #include "ZephaltUI/Brand/ActivitySpinner.h"
 #include "ZephaltUI/Brand/BrandText.h"
@@ -66,6 +68,8 @@ RestoreRow::RestoreRow(const std::string& id, RestoresModel& restores, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(card(content, zpSurface));
+  expiry_.setSingleShot(true);
+  connect(&expiry_, &QTimer::timeout, this, &RestoreRow::refresh);
   refresh();
 }
 
@@ -100,6 +104,15 @@ void RestoreRow::refresh() {
   spinner_->setVisible(action_ == RestoreAction::spinner);
   downloadButton_->setVisible(action_ == RestoreAction::download);
   removeButton_->setVisible(action_ == RestoreAction::removeFromList);
+  // Shown again just after the expiry (the copy counts as expired once its date has passed); a
+  // timer longer than a day is cut to a day and set again then.
+  if (!restore->downloadedAt && restore->availableUntil && !restores_.isExpired(*restore)) {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(*restore->availableUntil - restores_.now()) + milliseconds(1);
+    expiry_.start(std::clamp<milliseconds>(left, milliseconds(1), duration_cast<milliseconds>(hours(24))));
+  } else {
+    expiry_.stop();
+  }
 }
 
 QString RestoreRow::detailText() const { return detail_->text(); }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -51,7 +52,9 @@ RestoreAction restoreAction(const PendingRestore& restore, const RestoresModel& 
 /// the trailing edge, the action: a spinner, the `downloadButtonTitle` button (primary) that calls
 /// `chooseFolder()`, nothing, or "Remove from list" (quiet, zpTextSecondary) that removes the
 /// request from the tracker. The row shows the request with its id as the tracker holds it now;
-/// `refresh()` shows the tracker's current state. The tracker must outlive the row. GUI thread only.
+/// `refresh()` shows the tracker's current state, and a row whose thawed copy has yet to expire
+/// refreshes itself once it has (by the tracker's clock), so it never offers a download that can no
+/// longer run. The tracker must outlive the row. GUI thread only.
 class RestoreRow : public QWidget {
   Q_OBJECT
  public:
@@ -92,6 +95,7 @@ class RestoreRow : public QWidget {
   QPushButton* removeButton_ = nullptr;
   RestoreAction action_ = RestoreAction::none;
   QPointer<QFileDialog> dialog_;
+  QTimer expiry_;  ///< runs while the shown request's thawed copy has yet to expire
 };
 
 }  // namespace zephalt

@@ -236,6 +236,7 @@ void RestoresModel::finishDownload(const std::string& id, std::int64_t bytes, co
     }
     save();
     if (changed) emit pendingChanged();
+    emit ledgerChanged();
   }
   downloading_.erase(id);
   emit downloadingChanged();

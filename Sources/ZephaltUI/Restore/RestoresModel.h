@@ -84,6 +84,8 @@ class RestoresModel : public QObject {
   /// Whether a pass is running.
   bool isPassRunning() const { return passRunning_; }
 
+  /// The tracker's clock, read now.
+  Date now() const { return now_(); }
   /// `availableUntil` is present and earlier than `now()`.
   bool isExpired(const PendingRestore& restore) const;
   /// Ready and not expired.
@@ -109,6 +111,8 @@ class RestoresModel : public QObject {
   void downloadingChanged();
   void errorChanged();
   void pollingChanged();
+  /// A finished download was booked in the free-download ledger ("downloads.json").
+  void ledgerChanged();
   /// A pass has ended (its changes are applied).
   void passFinished();
 

@@ -5,6 +5,7 @@
 // {"failed" : {"message" : "…"}}, {"available" : {"until" : 726161229.12}}). The thaw state of a
 // stored object and the state of a queued upload are written this way.
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,25 +35,29 @@ void writeOneCaseObject(JsonWriter& writer, std::string_view caseName, WriteFiel
   writer.endObject();
 }
 
-/// Reads an object in the one-key-per-case form. `readCase(key)` is called for each member; it
-/// returns false for a key that names no case (the value is then skipped) and otherwise reads the
-/// case's value object itself and returns true. Only keys that name a case count, a key repeated
-/// counting once: unless exactly one case was named, throws `CaseKeyCountError` (after reading
-/// the whole object). `what` names the object in the reader's own errors.
-template <typename ReadCase>
-void readOneCaseObject(JsonReader& reader, std::string_view what, ReadCase&& readCase) {
+/// Reads an object in the one-key-per-case form. `isCase(key)` says whether a key names a case;
+/// other members are skipped. Only keys that name a case count, a key repeated counting once:
+/// unless exactly one case is named, throws `CaseKeyCountError`. The cases are counted before
+/// any case's value is read, so an object naming two cases fails so even when a value is
+/// malformed. Then `readCase(key)` is called for each member naming a case and reads its value
+/// object. `what` names the object in the reader's own errors.
+template <typename IsCase, typename ReadCase>
+void readOneCaseObject(JsonReader& reader, std::string_view what, IsCase&& isCase, ReadCase&& readCase) {
+  JsonReader counting = reader;
   std::vector<std::string> cases;
-  reader.readObject(what, [&](std::string_view key) {
-    const std::string name(key);  // the reader reuses the key's storage while the value is read
-    if (!readCase(std::string_view(name))) {
-      reader.skipValue();
-      return;
-    }
-    bool seen = false;
-    for (const auto& known : cases) seen = seen || known == name;
-    if (!seen) cases.push_back(name);
+  counting.readObject(what, [&](std::string_view key) {
+    if (isCase(key) && std::find(cases.begin(), cases.end(), key) == cases.end()) cases.emplace_back(key);
+    counting.skipValue();
   });
   if (cases.size() != 1) throw CaseKeyCountError();
+  reader.readObject(what, [&](std::string_view key) {
+    const std::string name(key);  // the reader reuses the key's storage while the value is read
+    if (isCase(std::string_view(name))) {
+      readCase(std::string_view(name));
+    } else {
+      reader.skipValue();
+    }
+  });
 }
 
 /// Reads a case's value object, ignoring every member except those `readField(key)` consumes; it

@@ -34,13 +34,15 @@ void writeJson(JsonWriter& writer, const RestoreStatusUI& status, DateForm form)
 template <>
 RestoreStatusUI readJson<RestoreStatusUI>(JsonReader& reader, DateForm form) {
   std::optional<RestoreStatusUI> status;
-  readOneCaseObject(reader, "restore status", [&](std::string_view key) {
+  const auto isCase = [](std::string_view key) {
+    return key == "notRequested" || key == "inProgress" || key == "available";
+  };
+  readOneCaseObject(reader, "restore status", isCase, [&](std::string_view key) {
     if (key == "notRequested" || key == "inProgress") {
       readCaseFields(reader, key, [](std::string_view) { return false; });
       status = key == "notRequested" ? RestoreStatusUI::notRequested() : RestoreStatusUI::inProgress();
-      return true;
+      return;
     }
-    if (key != "available") return false;
     std::optional<Date> until;
     readCaseFields(reader, key, [&](std::string_view field) {
       if (field != "until") return false;
@@ -49,7 +51,6 @@ RestoreStatusUI readJson<RestoreStatusUI>(JsonReader& reader, DateForm form) {
     });
     if (!until) throw JsonShapeError("until", "missing");
     status = RestoreStatusUI::available(*until);
-    return true;
   });
   return *status;
 }

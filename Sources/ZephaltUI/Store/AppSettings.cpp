@@ -49,15 +49,19 @@ std::string encodeSettings(const AppSettings& settings) {
   return writer.takeText();
 }
 
+AppSettings decodeSettingsOrThrow(std::string_view text) {
+  JsonReader reader(text);
+  AppSettings settings;
+  reader.readObject("settings", [&](std::string_view key) {
+    if (!readSetting(reader, key, settings)) reader.skipValue();
+  });
+  reader.expectEnd();
+  return settings;
+}
+
 AppSettings decodeSettings(std::string_view text) {
   try {
-    JsonReader reader(text);
-    AppSettings settings;
-    reader.readObject("settings", [&](std::string_view key) {
-      if (!readSetting(reader, key, settings)) reader.skipValue();
-    });
-    reader.expectEnd();
-    return settings;
+    return decodeSettingsOrThrow(text);
   } catch (const std::exception&) {
     // One wrong value makes the whole file untrustworthy: every setting takes its default.
     return AppSettings();

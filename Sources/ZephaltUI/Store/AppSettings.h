@@ -52,4 +52,8 @@ std::string encodeSettings(const AppSettings& settings);
 /// the integer 7). A key given twice takes its last value.
 AppSettings decodeSettings(std::string_view text);
 
+/// The same reading, except that a text `decodeSettings` would replace by `AppSettings()` throws
+/// (the JSON reader's syntax or shape error), so a caller can tell a damaged file from defaults.
+AppSettings decodeSettingsOrThrow(std::string_view text);
+
 }  // namespace zephalt

@@ -1,15 +1,20 @@
 #include "ZephaltUI/Store/LocalStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
 
 #include "ZephaltCore/CatalogCodec.h"
+#include "ZephaltCore/Date.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/PosixFile.h"
 #include "ZephaltUI/Store/StoreJson.h"
 
 namespace zephalt {
@@ -24,28 +29,27 @@ constexpr std::string_view restoresFile = "restores.json";
 constexpr std::string_view downloadsFile = "downloads.json";
 constexpr std::string_view archivesFolder = "archives";
 
-/// The whole file, or absent when it cannot be read (missing, a folder, no permission) or is no
-/// regular file (a pipe or a device would block or never end).
-std::optional<std::string> contentsOf(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
+/// Larger than any file the store writes (a catalog of millions of files stays far below it), so
+/// only a file that is not the store's own reaches it.
+constexpr std::uint64_t maxStoreFileBytes = std::uint64_t{1} << 30;
+
+/// The content of one of the store's own files, or absent when nothing is there. Throws
+/// std::system_error when something is there that cannot be read as one (a folder, a pipe or a
+/// device, a link, no permission, a file over `maxStoreFileBytes`).
+std::optional<std::string> storeFileContents(const fs::path& path) {
   try {
-    return readFileContents(path);
-  } catch (const std::exception&) {
-    return std::nullopt;
+    return readRegularFile(path, maxStoreFileBytes, FollowLinks::no);
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
+    throw;
   }
 }
 
-/// The file decoded in the store's form, or `T()` when it is missing or anything in it is wrong.
-template <typename T>
-T loadStoreFile(const fs::path& path) {
-  const auto text = contentsOf(path);
-  if (!text) return T();
-  try {
-    return decodeStoreJson<T>(*text);
-  } catch (const std::exception&) {
-    return T();
-  }
+/// A UTC time for a file name: "20240305T140709Z".
+std::string fileNameTime(Date date) {
+  std::string text = iso8601Seconds(date);
+  std::erase_if(text, [](char c) { return c == '-' || c == ':'; });
+  return text;
 }
 
 fs::path homeDirectory() {
@@ -55,9 +59,29 @@ fs::path homeDirectory() {
   return fs::current_path();
 }
 
-bool endsWithJson(std::string_view name) {
-  constexpr std::string_view suffix = ".json";
-  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+bool endsWithJson(std::string_view name) { return name.ends_with(".json"); }
+
+bool isTopLevelStoreFile(std::string_view name) {
+  return name == settingsFile || name == queueFile || name == restoresFile || name == downloadsFile;
+}
+
+/// Deletes the regular files in `folder` whose names `atomicWriteTarget` reads as a temporary
+/// file made for a name that `isOurs` accepts. Failures are ignored.
+template <typename IsOurs>
+void removeTemporariesIn(const fs::path& folder, IsOurs isOurs) {
+  DirectoryHandle listing = listDirectory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return;
+  const int fd = ::dirfd(listing.get());
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const auto target = atomicWriteTarget(entry->d_name);
+    if (target && isOurs(*target)) leftovers.emplace_back(entry->d_name);
+  }
+  for (const auto& name : leftovers) {
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+      ::unlinkat(fd, name.c_str(), 0);
+  }
 }
 
 }  // namespace
@@ -69,14 +93,31 @@ fs::path LocalStore::defaultDirectory() {
   return homeDirectory() / ".local/share/Zephalt";
 }
 
-LocalStore::LocalStore(fs::path directory) : directory_(std::move(directory)) {
+LocalStore::LocalStore(fs::path directory, ActivityLog& log) : directory_(std::move(directory)), log_(log) {
   std::error_code ignored;
   fs::create_directories(directory_ / archivesFolder, ignored);
-  cachedSettings_ = decodeSettings(contentsOf(directory_ / settingsFile).value_or(""));
-  cachedDownloads_ = loadStoreFile<DownloadLog>(directory_ / downloadsFile);
-  cachedQueue_ = loadStoreFile<std::vector<QueuedUpload>>(directory_ / queueFile);
-  cachedRestores_ = loadStoreFile<std::vector<PendingRestore>>(directory_ / restoresFile);
+  removeLeftoverTemporaries();
+  cachedSettings_ = load<AppSettings>(settingsFile, decodeSettingsOrThrow);
+  cachedDownloads_ = load<DownloadLog>(downloadsFile, decodeStoreJson<DownloadLog>);
+  cachedQueue_ = load<std::vector<QueuedUpload>>(queueFile, decodeStoreJson<std::vector<QueuedUpload>>);
+  cachedRestores_ = load<std::vector<PendingRestore>>(restoresFile, decodeStoreJson<std::vector<PendingRestore>>);
   loadArchives();
+}
+
+void LocalStore::removeLeftoverTemporaries() const {
+  removeTemporariesIn(directory_, isTopLevelStoreFile);
+  removeTemporariesIn(directory_ / archivesFolder, endsWithJson);
+}
+
+template <typename T, typename Decode>
+T LocalStore::load(const fs::path& fileName, Decode&& decode) {
+  try {
+    const auto text = storeFileContents(directory_ / fileName);
+    return text ? T(decode(*text)) : T();
+  } catch (const std::exception&) {
+    unreadable_.insert(fileName);
+    return T();
+  }
 }
 
 void LocalStore::loadArchives() {
@@ -90,26 +131,50 @@ void LocalStore::loadArchives() {
   // Name order, so which of two files holding the same id wins does not depend on the file system.
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
-    const auto text = contentsOf(directory_ / archivesFolder / name);
-    if (!text) continue;
-    try {
-      auto record = CatalogCodec::decode(*text);
-      auto id = record.id;
-      cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(record)));
-    } catch (const std::exception&) {
-      // Not a catalog this build can read (another schema version, a bad date, not JSON): skipped.
-    }
+    // Not a catalog this build can read (another schema version, a bad date, not JSON, not a
+    // file): skipped, and set aside before a record saved under the same name would replace it.
+    auto record = load<std::optional<ArchiveRecord>>(fs::path(archivesFolder) / name,
+                                                     [](std::string_view text) { return CatalogCodec::decode(text); });
+    if (!record) continue;
+    auto id = record->id;
+    cachedArchives_.insert_or_assign(std::move(id), std::make_shared<const ArchiveRecord>(std::move(*record)));
   }
 }
 
+bool LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
+  const auto found = unreadable_.find(fileName);
+  if (found == unreadable_.end()) return true;
+  const fs::path original = directory_ / fileName;
+  const std::string time = fileNameTime(currentDate());
+  // Another start within the same second may have set a file of this name aside already.
+  constexpr int attempts = 100;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    fs::path aside = original;
+    aside += ".unreadable-" + time + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    try {
+      if (moveWithoutReplacing(original, aside) == MoveOutcome::targetExists) continue;
+    } catch (const std::system_error& error) {
+      if (error.code() != std::errc::no_such_file_or_directory) return false;
+      unreadable_.erase(found);  // gone meanwhile: nothing left to keep
+      return true;
+    }
+    fs::path asideName = fileName.parent_path() / aside.filename();
+    log_.write("local store: could not read " + fileName.string() + "; kept it as " + asideName.string());
+    unreadable_.erase(found);
+    return true;
+  }
+  return false;
+}
+
 template <typename Encode>
-void LocalStore::writeFile(const fs::path& fileName, Encode&& encode) const {
+void LocalStore::writeFile(const fs::path& fileName, Encode&& encode) {
   std::string text;
   try {
     text = encode();
   } catch (const std::exception&) {
     return;  // a text JSON cannot carry: the file keeps its old content
   }
+  if (!setAsideIfUnreadable(fileName)) return;
   try {
     writeFileAtomically(directory_ / fileName, text);
   } catch (const std::exception&) {

@@ -4,10 +4,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Catalog.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltUI/Store/AppSettings.h"
@@ -24,9 +26,13 @@ namespace zephalt {
 ///
 /// Everything is read once, at construction; from then on the in-memory values are authoritative
 /// and every assignment rewrites its whole file atomically (a reader sees the old or the new
-/// content, never a mix). The store never fails and never deletes a file: an unreadable file
-/// gives the default value, a failed write keeps the old file while the store keeps the new
-/// value. Other components keep their own files in `directory()` too.
+/// content, never a mix). The store never fails, and never destroys what it could not read: a
+/// file that is there but cannot be read (damaged, of the wrong shape, too large, a folder, a
+/// pipe, a link, no permission) gives the default value, and before the first write over it the
+/// original is moved aside to "<name>.unreadable-<UTC time>", with one activity-log line naming
+/// it. A failed write keeps the old file while the store keeps the new value. The only files the
+/// store deletes are its own leftover temporary files (of writes killed mid-way), at
+/// construction. Other components keep their own files in `directory()` too.
 ///
 /// Thread-safe: one (non-recursive) lock guards every value and every file write; each call takes
 /// it once for its whole duration, so writes follow the order of the calls. Values are handed out
@@ -39,8 +45,10 @@ class LocalStore {
   static std::filesystem::path defaultDirectory();
 
   /// Makes the store on `directory` (creating it and its "archives" folder when missing; a failure
-  /// is ignored) and loads every file as described in the member docs. Never fails.
-  explicit LocalStore(std::filesystem::path directory);
+  /// is ignored), removes the temporary files its own killed writes left there, and loads every
+  /// file as described in the member docs. Never fails. `log` gets the line for each unreadable
+  /// file moved aside.
+  explicit LocalStore(std::filesystem::path directory, ActivityLog& log = ActivityLog::shared());
 
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
@@ -84,15 +92,40 @@ class LocalStore {
   void save(ArchiveRecord record);
 
  private:
-  /// Writes the text `encode()` gives atomically to `fileName` in the store folder; an encoding
-  /// or write failure leaves the file as it was. Called with the lock held.
+  /// Writes the text `encode()` gives atomically to `fileName` in the store folder, after
+  /// `setAsideIfUnreadable`; an encoding or write failure leaves the file as it was. Called with
+  /// the lock held.
   template <typename Encode>
-  void writeFile(const std::filesystem::path& fileName, Encode&& encode) const;
+  void writeFile(const std::filesystem::path& fileName, Encode&& encode);
+
+  /// Called before every write of `fileName` (relative to the store folder). When that file was
+  /// there at construction but could not be read, moves it aside to
+  /// "<fileName>.unreadable-<UTC time>" (never replacing anything; "-2", "-3"… when that name is
+  /// taken) and writes one activity-log line naming both; once moved, or once gone, the file
+  /// counts as readable. Returns false when the unreadable file is still in place: the write
+  /// must then not go ahead (the next write tries again). Touches nothing but `unreadable_`,
+  /// which only construction fills, so whatever keeps the store's writes in order (the lock
+  /// today) is all it needs; any thread.
+  bool setAsideIfUnreadable(const std::filesystem::path& fileName);
+
+  /// Reads `fileName` with `decode`, giving `T()` when the file is missing and also when it
+  /// cannot be read or decoded, which then enters `unreadable_`.
+  template <typename T, typename Decode>
+  T load(const std::filesystem::path& fileName, Decode&& decode);
 
   void loadArchives();
 
+  /// Deletes the temporary files of the store's own atomic writes that a killed process left in
+  /// the store folder and in "archives": only names of `atomicWriteTemporaryName`'s form made for
+  /// one of the store's files, and only regular files.
+  void removeLeftoverTemporaries() const;
+
   const std::filesystem::path directory_;
+  ActivityLog& log_;
   mutable std::mutex lock_;
+  /// Files (relative to the store folder) that were there at construction but could not be read,
+  /// and are not yet moved aside.
+  std::set<std::filesystem::path> unreadable_;
   AppSettings cachedSettings_;
   std::map<std::string, std::shared_ptr<const ArchiveRecord>> cachedArchives_;
   DownloadLog cachedDownloads_;

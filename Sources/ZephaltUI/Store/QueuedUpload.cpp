@@ -95,9 +95,9 @@ void writeJson(JsonWriter& writer, const QueuedUpload::State& state, DateForm) {
 template <>
 QueuedUpload::State readJson<QueuedUpload::State>(JsonReader& reader, DateForm) {
   std::optional<QueuedUpload::State> state;
-  readOneCaseObject(reader, "state", [&](std::string_view key) {
+  const auto isCase = [](std::string_view key) { return caseNamed(key).has_value(); };
+  readOneCaseObject(reader, "state", isCase, [&](std::string_view key) {
     const auto kind = caseNamed(key);
-    if (!kind) return false;
     std::optional<std::string> message;
     readCaseFields(reader, key, [&](std::string_view field) {
       if (*kind != Case::failed || field != "message") return false;
@@ -106,7 +106,6 @@ QueuedUpload::State readJson<QueuedUpload::State>(JsonReader& reader, DateForm) 
     });
     if (*kind == Case::failed && !message) throw JsonShapeError("message", "missing");
     state = stateOf(*kind, message.value_or(""));
-    return true;
   });
   return *state;
 }

@@ -56,7 +56,7 @@ FailureOutcome classifyFailure(const std::exception_ptr& error, const std::strin
 }  // namespace
 
 /// The one upload in progress: its id (in `runningID_`), the stop that Pause and Remove request,
-/// and the completion of the worker it runs now.
+/// the stop that only the queue's end requests, and the completion of the worker it runs now.
 struct UploadQueue::Run {
   // Nested rather than file-local: a member of the queue's class must not have a type of internal
   // linkage.
@@ -86,7 +86,8 @@ struct UploadQueue::Run {
     ~MarkDoneOnExit() { done.markDone(); }
   };
 
-  std::stop_source stop;
+  std::stop_source stop;             ///< Pause, Remove or the queue's end
+  std::stop_source quit;             ///< the queue's end only
   std::shared_ptr<WorkDone> worker;  ///< null until the run starts a worker
 };
 
@@ -103,6 +104,7 @@ UploadQueue::UploadQueue(LocalStore& store, std::shared_ptr<StorageService> serv
 UploadQueue::~UploadQueue() {
   if (run_) {
     run_->stop.request_stop();
+    run_->quit.request_stop();
     if (run_->worker) run_->worker->wait();
   }
 }
@@ -256,12 +258,12 @@ void UploadQueue::kick() {
 }
 
 template <typename Work, typename Done>
-void UploadQueue::startRunWorker(const char* name, Work work, Done done) {
+void UploadQueue::startRunWorker(const char* name, std::stop_token runStop, Work work, Done done) {
   auto worker = std::make_shared<Run::WorkDone>();
   run_->worker = worker;
   startWorker(
       this, name,
-      [worker, runStop = run_->stop.get_token(), work = std::move(work)](std::stop_token ownStop) mutable {
+      [worker, runStop = std::move(runStop), work = std::move(work)](std::stop_token ownStop) mutable {
         const Run::MarkDoneOnExit markDone{*worker};
         std::stop_source either;
         const std::stop_callback onRunStop(runStop, [&] { either.request_stop(); });
@@ -300,7 +302,10 @@ void UploadQueue::copyPhotos(QueuedUpload upload) {
   // Made before the record moves into the completion below.
   auto copy = [photos = upload.photosToCopy, root = upload.root(), folder, name = upload.name,
                date](std::stop_token stop) { return copyPhotosForAmazon(photos, root, folder, name, date, stop); };
-  startRunWorker("upload-photos", std::move(copy),
+  // Pause and Remove let the copy finish: stopped halfway it would leave a sub-folder of partial
+  // copies behind, and the next attempt would copy every photo again into a second one. Its
+  // result is kept on the record (when still listed) and saved, so a retry copies nothing.
+  startRunWorker("upload-photos", run_->quit.get_token(), std::move(copy),
                  [this, upload = std::move(upload)](Outcome<AmazonCopyResult> outcome) mutable {
                    if (!outcome.succeeded()) return fail(upload.id(), outcome.error());
                    const AmazonCopyResult& result = outcome.value();
@@ -330,7 +335,7 @@ void UploadQueue::upload(const QueuedUpload& upload) {
     poster.post([queue, id, fraction = report.fraction()] { queue->applyProgress(id, fraction); });
   };
   startRunWorker(
-      "upload",
+      "upload", run_->stop.get_token(),
       [service = service_, job = std::move(job), progress = std::move(progress)](std::stop_token stop) {
         return service->upload(job, progress, stop);
       },

@@ -36,11 +36,12 @@ class StorageService;
 /// to waiting).
 ///
 /// Lives on the GUI thread and is used only there. The photo copy and the upload run on worker
-/// threads (Worker.h); Pause and Remove stop them. After every wait the queue finds its record
-/// again by id and acts on a failure only while the record is still `uploading`, so a Pause or a
-/// Remove made meanwhile is never overwritten. An upload that returns its catalog has succeeded,
-/// even when Pause or Remove came while it finished: its bytes are stored and paid for, so the
-/// catalog is saved and the record leaves the queue.
+/// threads (Worker.h); Pause and Remove stop the upload but let a running photo copy finish, and
+/// its result is saved on the record, so the photos are never copied twice. After every wait the
+/// queue finds its record again by id and acts on a failure only while the record is still
+/// `uploading`, so a Pause or a Remove made meanwhile is never overwritten. An upload that returns its catalog has
+/// succeeded, even when Pause or Remove came while it finished: its bytes are stored and paid for, so the catalog is
+/// saved and the record leaves the queue.
 ///
 /// Signals fire only on a real change. The store must outlive the queue; the service and the
 /// Amazon Photos probe are shared with the workers. Destroying the queue stops its polling and its
@@ -142,10 +143,10 @@ class UploadQueue : public QObject {
   void retryDueUploads();
   void applyProgress(const std::string& id, double fraction);
 
-  /// Starts `work` for the current run on a worker, with a stop token that the run's stop (Pause,
-  /// Remove, destruction) and the worker's own stop (quitting) both reach.
+  /// Starts `work` for the current run on a worker, with a stop token that `runStop` (one of the
+  /// run's stops) and the worker's own stop (quitting) both reach.
   template <typename Work, typename Done>
-  void startRunWorker(const char* name, Work work, Done done);
+  void startRunWorker(const char* name, std::stop_token runStop, Work work, Done done);
 
   /// The first record with the id, or null. Never kept across a wait.
   QueuedUpload* find(const std::string& id);
