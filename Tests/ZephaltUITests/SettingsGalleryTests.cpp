@@ -69,6 +69,15 @@ class SettingsGallery : public ::testing::Test {
     return test::renderOver(sheet, Qt::magenta, 2);
   }
 
+  /// The sheet as it first shows, before its count of missing files is in: drawn without letting
+  /// the event loop deliver the count (showing lays it out).
+  static QImage renderCounting(DeleteSheet& sheet) {
+    sheet.show();
+    sheet.adjustSize();
+    EXPECT_TRUE(sheet.model().isCounting());
+    return test::renderOver(sheet, Qt::magenta, 2);
+  }
+
   test::SettingsFixture fixture;
   GalleryHost host{fixture};
   std::unique_ptr<SettingsModel> model;
@@ -134,14 +143,21 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     test::useAppearance(appearance);
     SettingsView page(*model, host);
 
+    DeleteSheet counting(
+        model->deleteModel(record.id), [] {}, &page);
+    QTest::keyClicks(counting.nameField(), "Photos 2019");
+    test::saveGalleryImage(renderCounting(counting), "delete-sheet-counting", appearance);
+
     DeleteSheet confirming(
-        model->deleteModel(record), [] {}, &page);
+        model->deleteModel(record.id), [] {}, &page);
+    test::SettingsFixture::countMissing(confirming.model());
     QTest::keyClicks(confirming.nameField(), "Photos 2019");
     test::saveGalleryImage(confirming, renderSheet(confirming), "delete-sheet-confirming", appearance);
 
     fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
     DeleteSheet failed(
-        model->deleteModel(record), [] {}, &page);
+        model->deleteModel(record.id), [] {}, &page);
+    test::SettingsFixture::countMissing(failed.model());
     QTest::keyClicks(failed.nameField(), "Photos 2019");
     failed.model().deleteArchive();
     processEventsUntil([&] { return !failed.model().isDeleting(); });
@@ -149,7 +165,8 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
 
     fixture.fake->setDeleteError(nullptr);
     DeleteSheet deleted(
-        model->deleteModel(later), [] {}, &page);
+        model->deleteModel(later.id), [] {}, &page);
+    test::SettingsFixture::countMissing(deleted.model());
     deleted.model().setTypedName("Photos 2019");
     deleted.model().deleteArchive();
     processEventsUntil([&] { return deleted.model().deleted(); });
