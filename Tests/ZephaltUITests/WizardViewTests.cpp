@@ -291,6 +291,36 @@ TEST_F(WizardViewTest, SignInShowsTheSpinnerAndHidesBackWhileItRuns) {
   EXPECT_TRUE(window.view->continueButton()->isEnabled());
 }
 
+TEST_F(WizardViewTest, TheSignInButtonStandsAtTheLeftEdgeWithThePageText) {
+  for (const int width : {WizardWindow::width, 1400}) {
+    SCOPED_TRACE(width);
+    auto gated = std::make_shared<ScriptedStorageService>();
+    auto gate = std::make_shared<Gate>();
+    OpenAtEnd open{gate};
+    gated->signInScript = [gate](std::stop_token) { gate->pass(); };
+    auto model = make(Mode::full, gated);
+    model->demoJump(Step::signIn);
+    WizardWindow window(*model);
+    window.window.resize(width, WizardWindow::height);
+    auto* page = window.page<SignInStep>();
+    ASSERT_TRUE(page);
+    const auto leftOf = [&](const QWidget* widget) {
+      QCoreApplication::processEvents();
+      return widget->mapTo(page, QPoint()).x();
+    };
+    const int textLeft = leftOf(page->emailField());
+    EXPECT_EQ(leftOf(page->signInButton()), textLeft);
+    EXPECT_EQ(page->signInButton()->width(), page->signInButton()->sizeHint().width());
+
+    ASSERT_TRUE(click(page->signInButton()));  // the spinner and its text follow the button
+    EXPECT_EQ(leftOf(page->signInButton()), textLeft);
+    EXPECT_EQ(leftOf(page->spinner()), textLeft + page->signInButton()->width() + 12);
+    ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));
+    gate->open();
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isSigningIn(); }));
+  }
+}
+
 TEST_F(WizardViewTest, TheCreateAccountTicksGateNothingAndStartEmptyEachTime) {
   auto model = make(Mode::full);
   model->demoJump(Step::createAccount);
