@@ -7,51 +7,21 @@
 // paint, and for the demo also the model's and the scene's share. Demo mode keeps its folder in
 // $XDG_RUNTIME_DIR: point it at a scratch folder. Run: Benchmarks/demo_start.sh.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "FirstPaint.h"
 #include "ZephaltUI/AppModel.h"
 #include "ZephaltUI/Demo.h"
 #include "ZephaltUI/Main/AppScene.h"
 #include "ZephaltUI/Main/Quitting.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-/// Quits the event loop right after `window`'s first paint has been handled, noting the time.
-class FirstPaint : public QObject {
- public:
-  FirstPaint(QWidget& window, Clock::time_point start) : start_(start) { window.installEventFilter(this); }
-  double milliseconds() const { return milliseconds_; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && milliseconds_ < 0) {
-      // Measured once the paint event (and the flush that follows it) has run.
-      QTimer::singleShot(0, this, [this] {
-        milliseconds_ = msSince(start_);
-        QCoreApplication::quit();
-      });
-      milliseconds_ = 0;
-    }
-    return false;
-  }
-
- private:
-  Clock::time_point start_;
-  double milliseconds_ = -1;
-};
-
-}  // namespace
+using zephalt::bench::Clock;
+using zephalt::bench::FirstPaint;
+using zephalt::bench::msSince;
 
 int main(int argc, char** argv) {
   const auto start = Clock::now();

@@ -230,6 +230,13 @@ Decimal::Decimal(std::int64_t integer)
           integer < 0 ? Wide(0 - static_cast<std::uint64_t>(integer)) : Wide(static_cast<std::uint64_t>(integer)), 0)) {
 }
 
+Decimal Decimal::fromInt128(Int128 integer) {
+  // The magnitude of the most negative value fits too, as an unsigned number.
+  const Coefficient magnitude =
+      integer < 0 ? Coefficient(0) - static_cast<Coefficient>(integer) : static_cast<Coefficient>(integer);
+  return DecimalArithmetic::make(integer < 0, DecimalArithmetic::wide(magnitude), 0);
+}
+
 Decimal::Decimal(std::string_view text) {
   auto parsed = parse(text);
   if (!parsed) throw std::invalid_argument("not a decimal number: " + std::string(text));

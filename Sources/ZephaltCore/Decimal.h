@@ -31,6 +31,12 @@ class Decimal {
   Decimal(std::int64_t integer);                                         // NOLINT(google-explicit-constructor)
   Decimal(int integer) : Decimal(static_cast<std::int64_t>(integer)) {}  // NOLINT
 
+  /// Signed 128-bit integers, for exact integer sums that outgrow 64 bits (byte-microseconds). A
+  /// compiler extension, which -Wpedantic accepts this way.
+  __extension__ using Int128 = __int128;
+  /// `integer` as a decimal: exact up to 38 digits, rounded like every result beyond.
+  static Decimal fromInt128(Int128 integer);
+
   /// Parses decimal text such as "12.5", "-0.0023" or "1e-3" (more than 38 significant digits are
   /// rounded); throws std::invalid_argument otherwise.
   explicit Decimal(std::string_view text);

@@ -43,17 +43,20 @@ namespace {
 
 constexpr std::chrono::seconds secondsPerDay{86'400};
 
-// The charge for the whole days (a started one counted whole) from `from` to the end of the
-// object's minimum period; nothing when the period is over.
-Decimal minimumPeriodCharge(const StoredObject& object, Date from, const PriceTable& prices) {
-  const auto left = minimumPaidThrough(object, prices) - from;
-  if (left <= Date::duration::zero()) return Decimal(0);
+}  // namespace
+
+void MinimumPeriodCharges::add(const StoredObject& object, Date from) {
+  const auto left = minimumPaidThrough(object, prices_) - from;
+  if (left <= Date::duration::zero()) return;
   const auto days = std::chrono::ceil<std::chrono::days>(left).count();
-  const Decimal dailyRate = prices.deepArchivePerGBMonth / Decimal(30);
-  return dailyRate * Decimal(static_cast<std::int64_t>(days)) * Units::gb(object.bytes);
+  byteDays_ += Decimal::Int128(object.bytes) * days;
 }
 
-}  // namespace
+Decimal MinimumPeriodCharges::total() const {
+  // The daily rate first, as each object's charge was once worked out: rate × days × GiB.
+  const Decimal dailyRate = prices_.deepArchivePerGBMonth / Decimal(30);
+  return dailyRate * (Decimal::fromInt128(byteDays_) / Decimal(Units::GiB));
+}
 
 Date minimumPaidThrough(const StoredObject& object, const PriceTable& prices) {
   return object.uploadedAt + prices.minimumStorageDays * secondsPerDay;
@@ -67,10 +70,10 @@ Date minimumPaidThrough(const ArchiveRecord& archive, const PriceTable& prices) 
 }
 
 Decimal remainingCommitment(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices) {
-  Decimal owed(0);
+  MinimumPeriodCharges owed(prices);
   for (const auto& object : objects)
-    if (!object.deletedAt) owed += minimumPeriodCharge(object, asOf, prices);
-  return owed;
+    if (!object.deletedAt) owed.add(object, asOf);
+  return owed.total();
 }
 
 Decimal deleteQuote(const std::vector<StoredObject>& objects, Date asOf, const PriceTable& prices) {
@@ -89,10 +92,10 @@ Decimal projectedMonthlyCost(const std::vector<StoredObject>& objects, const Pri
 }
 
 Decimal earlyDeleteChargesIncurred(const std::vector<StoredObject>& objects, const PriceTable& prices) {
-  Decimal charged(0);
+  MinimumPeriodCharges charged(prices);
   for (const auto& object : objects)
-    if (object.deletedAt) charged += minimumPeriodCharge(object, *object.deletedAt, prices);
-  return charged;
+    if (object.deletedAt) charged.add(object, *object.deletedAt);
+  return charged.total();
 }
 
 FreeDownloadUse freeDownloadUsed(const DownloadLog& log, Date month, const PriceTable& prices) {

@@ -41,6 +41,25 @@ DownloadLog readJson<DownloadLog>(JsonReader& reader, DateForm form);
 // a thirtieth of the monthly rate. Live objects are those without `deletedAt`. All amounts are
 // unrounded dollars; every function is pure.
 
+/// Minimum-period charges of many objects, summed as exact integer byte-days and priced once at the
+/// end: the amount that adding each object's charge in decimals gives, without a decimal
+/// operation per object (a large catalog has hundreds of thousands). A plain value; `prices` must
+/// outlive it.
+class MinimumPeriodCharges {
+ public:
+  explicit MinimumPeriodCharges(const PriceTable& prices) : prices_(prices) {}
+
+  /// Adds the charge for the whole days (a started one counted whole) from `from` to the end of
+  /// the object's minimum period; nothing when the period is over by then.
+  void add(const StoredObject& object, Date from);
+  /// The charges added so far, in unrounded dollars; zero when none.
+  Decimal total() const;
+
+ private:
+  const PriceTable& prices_;
+  Decimal::Int128 byteDays_ = 0;
+};
+
 /// The end of the object's minimum storage period: `uploadedAt` + `minimumStorageDays` days.
 Date minimumPaidThrough(const StoredObject& object, const PriceTable& prices);
 

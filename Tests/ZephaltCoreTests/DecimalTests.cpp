@@ -57,6 +57,28 @@ TEST(Decimal, ResultsTerminatingWithin38DigitsAreExact) {
   EXPECT_EQ(Decimal(1) / Decimal(1073741824), Decimal("0.000000000931322574615478515625"));
 }
 
+TEST(Decimal, WideIntegersAreExactUpTo38DigitsAndRoundedBeyond) {
+  using Int128 = Decimal::Int128;
+  Int128 thirtyEightNines = 0;
+  for (int i = 0; i < 38; ++i) thirtyEightNines = thirtyEightNines * 10 + 9;
+  const Int128 largest = ~(Int128(1) << 127);
+  const struct {
+    Int128 integer;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-7, "-7"},
+      {Int128(1) << 100, "1267650600228229401496703205376"},
+      {thirtyEightNines, "99999999999999999999999999999999999999"},
+      {-thirtyEightNines, "-99999999999999999999999999999999999999"},
+      // 39 digits: the last is rounded away, a half away from zero.
+      {thirtyEightNines + 6, "100000000000000000000000000000000000010"},
+      {largest, "170141183460469231731687303715884105730"},        // …105727
+      {-largest - 1, "-170141183460469231731687303715884105730"},  // …105728
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decimal::fromInt128(c.integer).text(), c.text) << c.text;
+}
+
 TEST(Decimal, WholeGibibytesComeBackWhole) {
   for (std::int64_t k = 0; k <= 5000; ++k) ASSERT_EQ(Units::gb(k * Units::GiB), Decimal(k)) << k;
   for (std::int64_t k : {std::int64_t{999'999}, std::int64_t{123'456'789}, (std::int64_t{1} << 33) - 1})

@@ -67,6 +67,17 @@ TEST(Ledger, EarlyDeletesChargeTheRestOfTheMinimumPeriod) {
             Decimal("0.000033"));
 }
 
+TEST(Ledger, ChargesOfHugeObjectsOutgrowSixtyFourBitsExactly) {
+  // 2^62 bytes for 180 days is about 8.3 × 10^20 byte-days, beyond a 64-bit integer:
+  // 0.000033 × 180 × 2^62 / 2^30 = 0.00594 × 2^32 = 25,512,105.73824 each.
+  const auto& prices = PriceTable::usEast1();
+  const Date uploaded = utc(2024, 1, 1);
+  const std::int64_t huge = std::int64_t{1} << 62;
+  EXPECT_EQ(remainingCommitment({object(huge, uploaded), object(huge, uploaded)}, uploaded, prices),
+            Decimal("51024211.47648"));
+  EXPECT_EQ(earlyDeleteChargesIncurred({object(huge, uploaded, uploaded)}, prices), Decimal("25512105.73824"));
+}
+
 TEST(Ledger, ProjectedMonthlyCostCountsLiveObjectsWithOverheads) {
   const auto& prices = PriceTable::usEast1();
   const Date uploaded = utc(2024, 1, 1);

@@ -5,8 +5,10 @@
 #include "ModelTesting.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
+#include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Costs/CostsModel.h"
+#include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Store/LocalStore.h"
 
 namespace zephalt {
@@ -57,6 +59,16 @@ ArchiveRecord archiveWith(std::string id, std::vector<StoredObject> objects, Dat
   record.status = ArchiveStatus::complete;
   record.objects = std::move(objects);
   return record;
+}
+
+/// `CostsModel::thisMonth` over objects and archives held in lists.
+Decimal thisMonth(const std::vector<StoredObject>& objects, const std::vector<ArchiveRecord>& archives,
+                  const std::vector<PendingRestore>& restores, std::int64_t downloaded, const PriceTable& prices) {
+  std::vector<const StoredObject*> objectList;
+  for (const StoredObject& object : objects) objectList.push_back(&object);
+  std::vector<const ArchiveRecord*> archiveList;
+  for (const ArchiveRecord& archive : archives) archiveList.push_back(&archive);
+  return CostsModel::thisMonth(objectList, archiveList, restores, downloaded, prices, costsNow);
 }
 
 TEST(CostsModelThisMonth, CountsEachChargeOfTheMonthToDate) {
@@ -115,7 +127,7 @@ TEST(CostsModelThisMonth, CountsEachChargeOfTheMonthToDate) {
       {"one GB over the allowance", {}, {}, {}, 3 * GiB, Decimal("0.5")},
   };
   for (const auto& c : cases) {
-    const Decimal amount = CostsModel::thisMonth(c.objects, c.archives, c.restores, c.downloaded, prices, costsNow);
+    const Decimal amount = thisMonth(c.objects, c.archives, c.restores, c.downloaded, prices);
     EXPECT_EQ(settled(amount), c.expected) << c.name << ": " << amount.text();
   }
 }
@@ -127,7 +139,7 @@ TEST(CostsModelThisMonth, ADeletedObjectIsChargedWithItsOverheads) {
   prices.minimumStorageDays = 0;
   const std::vector<StoredObject> objects{storedObject("a", GiB, utc(2024, 2, 1), utc(2024, 3, 11))};
   // Ten days of (2 GB × 0.3 + 0.125 GB × 3) a month = 0.975 / 30 × 10.
-  EXPECT_EQ(settled(CostsModel::thisMonth(objects, {}, {}, 0, prices, costsNow)), Decimal("0.325"));
+  EXPECT_EQ(settled(thisMonth(objects, {}, {}, 0, prices)), Decimal("0.325"));
 }
 
 struct CostsFixture {
@@ -206,6 +218,52 @@ TEST(CostsModel, FreeDownloadsOfThisMonth) {
     EXPECT_EQ(model.freeDownloadTotalBytes(), c.allowance);
     EXPECT_EQ(model.freeDownloadFraction(), c.fraction);
   }
+}
+
+TEST(CostsModel, ManySmallObjectsAddUpToCentsThatEachOneRoundsAway) {
+  // With the built-in prices, 10,000 live objects of 1 MiB uploaded on 1 March and 10,000 more
+  // uploaded then and deleted on 11 March; the snapshot is 16 March, 12:00. A GiB-day of Deep
+  // Archive costs 0.00099 / 30 = 0.000033; 1 MiB is 1/1024 GiB.
+  // - Still owed, per live object: paid through 28 August (1 March + 180 days), 164.5 days after
+  //   the snapshot, charged as 165 days: 0.000033 × 165 / 1024 = 0.0000053173828125; for all
+  //   10,000: 0.053173828125, "$0.05".
+  // - Early-delete charges, per deleted object: 170 days before 28 August, 0.000033 × 170 / 1024 =
+  //   0.000005478515625; for all: 0.05478515625, "$0.05".
+  // - A month of the live objects: 0.00099 × (10,000 / 1024 GiB + 10,000 × 32,768 B of overhead
+  //   / 2^30 = 0.30517578125 GiB) + 0.023 × 10,000 × 8,192 B / 2^30 (= 0.0762939453125 GiB) =
+  //   0.0099700927734375 + 0.0017547607421875 = 0.011724853515625, "$0.01".
+  // - This month: the same monthly rate for 15.5 of 30 days (live) and 10 of 30 days (deleted),
+  //   0.011724853515625 × 51 / 60 = 0.00996612548828125; 20,000 single-part uploads at 0.05 per
+  //   1,000 = 1; the early-delete charges 0.05478515625; in all 1.06475128173828125, "$1.06".
+  // Each object's own charge rounds to $0.00, so rounding per object would show "Nothing", no
+  // note and "$0.00" this month.
+  CostsFixture fixture;
+  const std::int64_t mebibyte = 1'048'576;
+  ArchiveRecord live = archiveWith("live", {}, utc(2024, 3, 1));
+  ArchiveRecord gone = archiveWith("gone", {}, utc(2024, 3, 1));
+  for (int i = 0; i < 10'000; ++i) {
+    live.objects.push_back(storedObject("l" + std::to_string(i), mebibyte, utc(2024, 3, 1)));
+    gone.objects.push_back(storedObject("g" + std::to_string(i), mebibyte, utc(2024, 3, 1), utc(2024, 3, 11)));
+  }
+  fixture.store->save(live);
+  fixture.store->save(gone);
+  const PriceTable& prices = PriceTable::usEast1();
+  ASSERT_TRUE(roundedCents(remainingCommitment({live.objects[0]}, costsNow, prices)).isZero());
+  ASSERT_TRUE(roundedCents(earlyDeleteChargesIncurred({gone.objects[0]}, prices)).isZero());
+
+  auto model = fixture.model(prices);
+  ASSERT_EQ(model.rows().size(), 1u);
+  const CostsModel::Row& row = model.rows()[0];
+  EXPECT_EQ(settled(row.remaining), Decimal("0.053173828125"));
+  EXPECT_EQ(Format::money(row.remaining), "$0.05");
+  EXPECT_EQ(row.paidThrough, utc(2024, 8, 28));
+  EXPECT_EQ(settled(row.monthly), Decimal("0.011724853515625"));
+  EXPECT_EQ(settled(model.projectedMonthly()), Decimal("0.011724853515625"));
+  EXPECT_EQ(Format::money(model.projectedMonthly()), "$0.01");
+  EXPECT_EQ(settled(model.earlyDeleteCharges()), Decimal("0.05478515625"));
+  EXPECT_EQ(Format::money(model.earlyDeleteCharges()), "$0.05");
+  EXPECT_EQ(settled(model.estimatedThisMonth()), Decimal("1.06475128173828125"));
+  EXPECT_EQ(Format::money(model.estimatedThisMonth()), "$1.06");
 }
 
 TEST(CostsModel, ThisMonthTakesEveryArchiveRestoreAndDownload) {

@@ -13,8 +13,11 @@
 #include "ZephaltUI/Costs/CostsModel.h"
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/Costs/Figure.h"
+#include "ZephaltUI/Demo/DemoFolder.h"
+#include "ZephaltUI/Demo/DemoStart.h"
 #include "ZephaltUI/Main/ArchiveStatusBadge.h"
 #include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUIBaseTests/DemoTesting.h"
 
 namespace zephalt {
 namespace {
@@ -203,6 +206,91 @@ TEST(CostsView, OnePhotoIsSingular) {
   const auto notes = view->notesCard()->findChildren<Note*>();
   ASSERT_EQ(notes.size(), 1);
   EXPECT_EQ(notes[0]->text(), "1 photo in Amazon Photos: $0 with Prime");
+}
+
+/// What the page shows of a model, top to bottom: every text and each row's archive name.
+QString pageOf(const CostsModel& model) {
+  CostsView view(model);
+  QStringList texts = textsOf(view);
+  for (const TapeLabel* name : view.findChildren<TapeLabel*>()) texts << name->text();
+  return texts.join('|');
+}
+
+TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
+  // The figures as the page showed them when every amount was summed object by object in
+  // decimals; summing integer byte-days and dividing once must not move a single cent.
+  test::TemporaryFolder folder;
+  LocalStore gallery(folder / "gallery");
+  ArchiveRecord recent = test::archiveOf({test::catalogFile("a.txt", 400 * Units::GiB)});
+  recent.id = "recent";
+  recent.name = "Holiday 2019";
+  recent.createdAt = utc(2024, 3, 1);
+  recent.objects[0].uploadedAt = utc(2024, 3, 1);
+  ArchiveRecord old = test::archiveOf({test::catalogFile("b.txt", 50 * Units::GiB)});
+  old.id = "old";
+  old.name = "Work 2015-2020";
+  old.createdAt = utc(2023, 1, 1);
+  old.objects[0].uploadedAt = utc(2023, 1, 1);
+  old.objects.push_back(test::storedObject("gone", 100 * Units::GiB, utc(2024, 2, 1), utc(2024, 3, 2)));
+  old.amazonPhotos.assign(1234, AmazonPhotosFile{"p.jpg", 1, {}, "x/p.jpg"});
+  gallery.save(recent);
+  gallery.save(old);
+  gallery.setDownloadLog(DownloadLog{{DownloadEntry{utc(2024, 3, 2), 300 * Units::GiB}}});
+
+  test::DemoSandbox sandbox;
+  const Date seeded = utc(2026, 7, 14, 9, 30, 5, 250'000);
+  const Demo::Start demo = Demo::start({"zephalt", "--demo"}, Demo::locate(), seeded);
+
+  const struct {
+    const char* name;
+    const LocalStore& store;
+    Date now;
+    const char* page;
+  } cases[] = {
+      {"gallery", gallery, utc(2024, 3, 16, 12),
+       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "$0.45|a month from now on, for what's stored|$1.05|so far this month|Free downloads this month|"
+       "300 GB used of your free 1 TB. It starts over on the 1st of each month.|"
+       "1,234 photos in Amazon Photos: $0 with Prime|Charged for deleting before 6 months: $0.50"
+       "|Each archive|Archive|A month|Minimum paid through|Still owed"
+       "|$0.40|August 28, 2024|$2.18|$0.05|July 30, 2024|Nothing"
+       "|These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the safety net for "
+       "anything else on the account."
+       "|Holiday 2019|Work 2015-2020"},
+      {"gallery, next month", gallery, utc(2024, 4, 20, 7, 45),
+       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "$0.45|a month from now on, for what's stored|$0.29|so far this month|Free downloads this month|"
+       "Zero KB used of your free 1 TB. It starts over on the 1st of each month.|"
+       "1,234 photos in Amazon Photos: $0 with Prime|Charged for deleting before 6 months: $0.50"
+       "|Each archive|Archive|A month|Minimum paid through|Still owed"
+       "|$0.40|August 28, 2024|$1.72|$0.05|July 30, 2024|Nothing"
+       "|These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the safety net for "
+       "anything else on the account."
+       "|Holiday 2019|Work 2015-2020"},
+      {"demo", *demo.store, seeded,
+       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "$0.04|a month from now on, for what's stored|$0.03|so far this month|Free downloads this month|"
+       "84 GB used of your free 1 TB. It starts over on the 1st of each month.|"
+       "510 photos in Amazon Photos: $0 with Prime"
+       "|Each archive|Archive|A month|Minimum paid through|Still owed"
+       "|less than $0.01|December 29, 2026|$0.03|$0.03|November 7, 2026|$0.10|less than $0.01|June 14, 2026|Nothing"
+       "|These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the safety net for "
+       "anything else on the account."
+       "|Wedding Videos|Family Photos 2015-2020|Old Client Projects"},
+      {"demo, seven weeks on", *demo.store, seeded + std::chrono::days(49),
+       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "$0.04|a month from now on, for what's stored|less than $0.01|so far this month|Free downloads this month|"
+       "Zero KB used of your free 1 TB. It starts over on the 1st of each month.|"
+       "510 photos in Amazon Photos: $0 with Prime"
+       "|Each archive|Archive|A month|Minimum paid through|Still owed"
+       "|less than $0.01|December 29, 2026|$0.02|$0.03|November 7, 2026|$0.06|less than $0.01|June 14, 2026|Nothing"
+       "|These numbers only count what Zephalt does. Your $5.00 spending alert from Amazon is the safety net for "
+       "anything else on the account."
+       "|Wedding Videos|Family Photos 2015-2020|Old Client Projects"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pageOf(CostsModel(c.store, PriceTable::usEast1(), c.now)).toStdString(), c.page) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ZephaltUI/Costs/CostsModel.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "ZephaltCore/Calendar.h"
@@ -14,30 +16,51 @@ namespace zephalt {
 
 namespace {
 
-const Decimal microsecondsPerDay(std::int64_t{86'400'000'000});
-
 /// The archives that have at least one live object, newest first, keeping the store's order
 /// among equal dates.
-std::vector<const ArchiveRecord*> archivesWithLiveObjects(const std::vector<ArchiveRecord>& archives) {
+std::vector<const ArchiveRecord*> archivesWithLiveObjects(std::span<const ArchiveRecord* const> archives) {
   std::vector<const ArchiveRecord*> kept;
-  for (const ArchiveRecord& archive : archives) {
-    if (std::any_of(archive.objects.begin(), archive.objects.end(),
+  for (const ArchiveRecord* archive : archives) {
+    if (std::any_of(archive->objects.begin(), archive->objects.end(),
                     [](const StoredObject& object) { return !object.deletedAt; }))
-      kept.push_back(&archive);
+      kept.push_back(archive);
   }
   std::stable_sort(kept.begin(), kept.end(),
                    [](const ArchiveRecord* a, const ArchiveRecord* b) { return a->createdAt > b->createdAt; });
   return kept;
 }
 
-/// The storage an object cost between `from` and `to`, at its monthly rate with overheads.
-Decimal storageBetween(const StoredObject& object, Date from, Date to, const PriceTable& prices) {
-  StoredObject stored = object;
-  stored.deletedAt.reset();
-  stored.superseded = false;
-  const Decimal days = Decimal(static_cast<std::int64_t>((to - from).count())) / microsecondsPerDay;
-  return projectedMonthlyCost({stored}, prices) * days / Decimal(30);
-}
+/// Storage at each object's monthly rate with its overheads, for the time each was stored within
+/// a period, summed as exact integers and priced once. Per object the rate is
+/// (deep-archive price × (bytes + deep-archive overhead) + standard price × standard overhead) ÷
+/// GiB, and a day of it costs a thirtieth; so the sum over objects is the two prices times two
+/// integer sums of byte-microseconds and microseconds, divided once by GiB × the microseconds of
+/// 30 days. Adding each object's share in decimals gives the same amount but for the last of the
+/// decimal's 38 digits, at a decimal operation per object.
+class StorageCharges {
+ public:
+  explicit StorageCharges(const PriceTable& prices) : prices_(prices) {}
+
+  /// Adds `object` stored for `duration` (positive).
+  void add(const StoredObject& object, Date::duration duration) {
+    const Decimal::Int128 microseconds = duration.count();
+    byteMicroseconds_ += (Decimal::Int128(object.bytes) + prices_.perObjectDeepArchiveOverheadBytes) * microseconds;
+    objectMicroseconds_ += microseconds;
+  }
+
+  Decimal total() const {
+    static const Decimal divisor = Decimal(Units::GiB) * Decimal(std::int64_t{86'400'000'000}) * Decimal(30);
+    return (prices_.deepArchivePerGBMonth * Decimal::fromInt128(byteMicroseconds_) +
+            prices_.standardPerGBMonth * Decimal(prices_.perObjectStandardOverheadBytes) *
+                Decimal::fromInt128(objectMicroseconds_)) /
+           divisor;
+  }
+
+ private:
+  const PriceTable& prices_;
+  Decimal::Int128 byteMicroseconds_ = 0;
+  Decimal::Int128 objectMicroseconds_ = 0;
+};
 
 /// Thaw, request and thawed-copy charges of one restore whose objects hold `bytes`.
 Decimal restoreCharges(const PendingRestore& restore, std::int64_t bytes, const PriceTable& prices) {
@@ -59,17 +82,33 @@ Decimal restoreCharges(const PendingRestore& restore, std::int64_t bytes, const 
 }  // namespace
 
 CostsModel::CostsModel(const LocalStore& store, const PriceTable& prices, Date now, QObject* parent) : QObject(parent) {
-  const std::vector<ArchiveRecord> archives = store.archives();
-  std::vector<StoredObject> allObjects;
-  for (const ArchiveRecord& archive : archives)
-    allObjects.insert(allObjects.end(), archive.objects.begin(), archive.objects.end());
+  // The store's shared records, read in place: a 200,000-object catalog is neither copied nor
+  // priced object by object in decimals, so the page opens without holding up the window.
+  const std::vector<std::shared_ptr<const ArchiveRecord>> shared = store.sharedArchives();
+  std::vector<const ArchiveRecord*> archives;
+  archives.reserve(shared.size());
+  std::vector<const StoredObject*> allObjects;
+  std::int64_t liveBytes = 0;
+  std::int64_t liveObjects = 0;
+  MinimumPeriodCharges earlyDeletes(prices);
+  for (const auto& archive : shared) {
+    archives.push_back(archive.get());
+    amazonPhotoCount_ += static_cast<std::int64_t>(archive->amazonPhotos.size());
+    for (const StoredObject& object : archive->objects) {
+      allObjects.push_back(&object);
+      if (object.deletedAt) {
+        earlyDeletes.add(object, *object.deletedAt);
+      } else {
+        liveBytes += object.bytes;
+        ++liveObjects;
+      }
+    }
+  }
 
-  projectedMonthly_ = projectedMonthlyCost(allObjects, prices);
+  projectedMonthly_ = monthlyStorageCost(liveBytes, liveObjects, prices);
   freeDownloadUsedBytes_ = freeDownloadUsed(store.downloadLog(), now, prices).usedBytes;
   freeDownloadTotalBytes_ = prices.cloudFrontFreeBytesPerMonth;
-  earlyDeleteCharges_ = earlyDeleteChargesIncurred(allObjects, prices);
-  for (const ArchiveRecord& archive : archives)
-    amazonPhotoCount_ += static_cast<std::int64_t>(archive.amazonPhotos.size());
+  earlyDeleteCharges_ = earlyDeletes.total();
   budgetUSD_ = store.settings().budgetUSD;
   for (const ArchiveRecord* archive : archivesWithLiveObjects(archives)) {
     rows_.push_back(Row{archive->id, archive->name, projectedMonthlyCost(archive->objects, prices),
@@ -88,7 +127,8 @@ std::string CostsModel::note() const {
          " spending alert from Amazon is the safety net for anything else on the account.";
 }
 
-Decimal CostsModel::thisMonth(const std::vector<StoredObject>& objects, const std::vector<ArchiveRecord>& archives,
+Decimal CostsModel::thisMonth(std::span<const StoredObject* const> objects,
+                              std::span<const ArchiveRecord* const> archives,
                               const std::vector<PendingRestore>& restores, std::int64_t downloadedBytes,
                               const PriceTable& prices, Date now) {
   const Calendar calendar = Calendar::utc();
@@ -96,26 +136,40 @@ Decimal CostsModel::thisMonth(const std::vector<StoredObject>& objects, const st
   const Date monthEnd = calendar.addingMonths(monthStart, 1);
   const auto inMonth = [&](Date date) { return monthStart <= date && date <= monthEnd; };
 
-  Decimal total;
-  for (const StoredObject& object : objects) {
-    const Date from = std::max(monthStart, object.uploadedAt);
-    const Date to = std::min(now, object.deletedAt.value_or(now));
-    if (to > from) total += storageBetween(object, from, to, prices);
-    if (inMonth(object.uploadedAt))
-      total += Decimal(requestCount(object.bytes, standardPartSize)) * prices.deepArchivePutPer1000 / Decimal(1000);
-    if (object.deletedAt && inMonth(*object.deletedAt)) total += earlyDeleteChargesIncurred({object}, prices);
+  // Storage, requests and early deletes are sums over every object: each is summed in integers
+  // and priced once.
+  StorageCharges storage(prices);
+  std::int64_t requests = 0;
+  MinimumPeriodCharges earlyDeletes(prices);
+  for (const StoredObject* object : objects) {
+    const Date from = std::max(monthStart, object->uploadedAt);
+    const Date to = std::min(now, object->deletedAt.value_or(now));
+    if (to > from) storage.add(*object, to - from);
+    if (inMonth(object->uploadedAt)) requests += requestCount(object->bytes, standardPartSize);
+    if (object->deletedAt && inMonth(*object->deletedAt)) earlyDeletes.add(*object, *object->deletedAt);
   }
+  Decimal total =
+      storage.total() + Decimal(requests) * prices.deepArchivePutPer1000 / Decimal(1000) + earlyDeletes.total();
 
-  std::unordered_map<std::string_view, std::int64_t> objectBytes;
-  for (const ArchiveRecord& archive : archives)
-    for (const StoredObject& object : archive.objects) objectBytes.try_emplace(object.key, object.bytes);
+  // Only the sizes of keys that this month's restores name are looked up, the first archive
+  // naming a key giving its size.
+  std::unordered_map<std::string_view, std::optional<std::int64_t>> sizes;
+  for (const PendingRestore& restore : restores) {
+    if (!inMonth(restore.requestedAt)) continue;
+    for (const std::string& key : restore.objectKeys) sizes.try_emplace(key);
+  }
+  if (!sizes.empty()) {
+    for (const ArchiveRecord* archive : archives) {
+      for (const StoredObject& object : archive->objects) {
+        const auto found = sizes.find(object.key);
+        if (found != sizes.end() && !found->second) found->second = object.bytes;
+      }
+    }
+  }
   for (const PendingRestore& restore : restores) {
     if (!inMonth(restore.requestedAt)) continue;
     std::int64_t bytes = 0;
-    for (const std::string& key : restore.objectKeys) {
-      const auto found = objectBytes.find(key);
-      if (found != objectBytes.end()) bytes += found->second;
-    }
+    for (const std::string& key : restore.objectKeys) bytes += sizes.at(key).value_or(0);
     total += restoreCharges(restore, bytes, prices);
   }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,15 +68,16 @@ class CostsModel : public QObject {
   std::string note() const;
 
   /// What the calendar month (UTC, from its first instant to the first instant of the next, both
-  /// included) that holds `now` has cost up to `now`: storage of every object (deleted ones for
-  /// the part of the month they were stored, at the monthly rate with overheads, by fractional
-  /// days of 86,400 s, a month being 30 days); upload requests of the objects uploaded in it
-  /// (`requestCount` with the uploader's part size); early-delete charges of the objects deleted
-  /// in it; the restores requested in it (thaw and request charges by tier, and the thawed copy
-  /// for its whole period, by the sizes the archives give their object keys, the first archive
+  /// included) that holds `now` has cost up to `now`: storage of every one of `objects` (deleted
+  /// ones for the part of the month they were stored, at the monthly rate with overheads, by
+  /// fractional days of 86,400 s, a month being 30 days); upload requests of the objects uploaded
+  /// in it (`requestCount` with the uploader's part size); early-delete charges of the objects
+  /// deleted in it; the restores requested in it (thaw and request charges by tier, and the thawed
+  /// copy for its whole period, by the sizes `archives` give their object keys, the first archive
   /// naming a key winning, an unknown key counting 0 bytes); and the downloads beyond the free
-  /// allowance. Reads nothing but its arguments.
-  static Decimal thisMonth(const std::vector<StoredObject>& objects, const std::vector<ArchiveRecord>& archives,
+  /// allowance. The sums over objects are worked out in exact integers and priced once, which
+  /// gives what adding each object's charge in decimals gives. Reads nothing but its arguments.
+  static Decimal thisMonth(std::span<const StoredObject* const> objects, std::span<const ArchiveRecord* const> archives,
                            const std::vector<PendingRestore>& restores, std::int64_t downloadedBytes,
                            const PriceTable& prices, Date now);
 
