@@ -94,11 +94,19 @@ SettingsView::~SettingsView() {
 void SettingsView::reload() {
   showStoredValues();
   rebuildArchiveRows();
+  readAgainOnShow_ = false;
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  reload();
+  // A page just made was read by its constructor: reading it again at its first showing would
+  // only repeat the same work.
+  if (readAgainOnShow_) reload();
+}
+
+void SettingsView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  readAgainOnShow_ = true;
 }
 
 void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
@@ -242,7 +250,7 @@ QWidget* SettingsView::makeArchiveRow(const ArchiveRecord& record) {
   auto* remove = QuietButtonStyle::makeButton("Delete\u2026", zpDanger);
   remove->setObjectName(qtText("delete:" + record.id));
   remove->setAccessibleName(qtText("Delete \"" + record.name + "\" from storage"));
-  connect(remove, &QPushButton::clicked, this, [this, record] { openDeleteSheet(record); });
+  connect(remove, &QPushButton::clicked, this, [this, id = record.id] { openDeleteSheet(id); });
   layout->addWidget(remove, 0, Qt::AlignVCenter);
   return line;
 }
@@ -294,7 +302,7 @@ void SettingsView::rebuildArchiveRows() {
     delete item;
   }
   const auto archives = model_.deletableArchives();
-  for (const auto& record : archives) archiveRowsLayout_->addWidget(makeArchiveRow(record));
+  for (const auto& record : archives) archiveRowsLayout_->addWidget(makeArchiveRow(*record));
   archiveRows_->setVisible(!archives.empty());
 }
 
@@ -330,10 +338,12 @@ void SettingsView::amazonWizardEnded(bool finished) {
   showStoredValues();
 }
 
-void SettingsView::openDeleteSheet(const ArchiveRecord& record) {
+void SettingsView::openDeleteSheet(const std::string& id) {
   if (deleteSheet_) return;
+  std::unique_ptr<DeleteArchiveModel> model = model_.deleteModel(id);
+  if (!model) return;  // not reached: the store keeps every archive it ever held
   deleteSheet_ = new DeleteSheet(
-      model_.deleteModel(record), [this] { closeDeleteSheet(); }, this);
+      std::move(model), [this] { closeDeleteSheet(); }, this);
   deleteSheet_->show();
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ZephaltCore/Catalog.h"
@@ -45,8 +46,9 @@ class WizardModel;
 ///   these two are disabled.
 /// - "Delete…" opens a DeleteSheet over a new delete model for that archive. Closing the sheet
 ///   refreshes the host and rebuilds the rows.
-/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read again
-///   when the page is shown, after a sheet closes and on `reload()`.
+/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read when the
+///   page is made, again each time it is shown after it was hidden, after a sheet closes and on
+///   `reload()`. Each row's button keeps only its archive's id.
 ///
 /// A page destroyed while its Amazon Photos wizard is open closes the wizard as cancelled (the
 /// model hears `amazonSetupEnded()`); a deletion under way finishes on its own. The model and the
@@ -90,6 +92,7 @@ class SettingsView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -110,7 +113,7 @@ class SettingsView : public QWidget {
 
   void openAmazonWizard();
   void amazonWizardEnded(bool finished);
-  void openDeleteSheet(const ArchiveRecord& record);
+  void openDeleteSheet(const std::string& id);
   void closeDeleteSheet();
 
   SettingsModel& model_;
@@ -134,6 +137,8 @@ class SettingsView : public QWidget {
   Help* signInMessage_ = nullptr;
   QWidget* archiveRows_ = nullptr;
   QVBoxLayout* archiveRowsLayout_ = nullptr;
+
+  bool readAgainOnShow_ = false;  ///< hidden since the last read
 
   QPointer<DeleteSheet> deleteSheet_;
   std::unique_ptr<WizardModel> amazonWizard_;
