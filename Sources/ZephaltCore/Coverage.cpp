@@ -73,6 +73,14 @@ CoverageIndex::CoverageIndex(std::span<const ArchiveRecord* const> archives) {
   for (const ArchiveRecord* archive : archives) add(*archive);
 }
 
+CoverageIndex::CoverageIndex(std::span<const std::shared_ptr<const ArchiveRecord>> archives)
+    : CoverageIndex([&] {
+        std::vector<const ArchiveRecord*> records;
+        records.reserve(archives.size());
+        for (const auto& archive : archives) records.push_back(archive.get());
+        return records;
+      }()) {}
+
 void CoverageIndex::reserve(std::size_t files, std::size_t photos) {
   stamps_.reserve(files);
   amazon_.reserve(photos);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ class CoverageIndex {
   explicit CoverageIndex(std::span<const ArchiveRecord> archives);
   /// The same over records held elsewhere (a store's shared snapshots), none copied.
   explicit CoverageIndex(std::span<const ArchiveRecord* const> archives);
+  explicit CoverageIndex(std::span<const std::shared_ptr<const ArchiveRecord>> archives);
 
   /// Whether some archive stores exactly this version (size and millisecond) of the file at
   /// `path` (an absolute path; "." and ".." are resolved lexically, links are not).

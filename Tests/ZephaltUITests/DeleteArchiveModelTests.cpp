@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "SettingsTesting.h"
+#include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltUI/Fakes/FakeError.h"
+#include "ZephaltUI/Worker.h"
 
 namespace zephalt {
 namespace {
@@ -31,7 +33,15 @@ std::string deleteFileText(const std::filesystem::path& path) {
 class DeleteArchiveModelTest : public ::testing::Test {
  protected:
   std::unique_ptr<DeleteArchiveModel> make(const ArchiveRecord& record, Date now) {
-    return std::make_unique<DeleteArchiveModel>(record, fixture.store, fixture.gated, PriceTable::usEast1(), now);
+    return std::make_unique<DeleteArchiveModel>(std::make_shared<const ArchiveRecord>(record), fixture.store,
+                                                fixture.gated, PriceTable::usEast1(), now);
+  }
+
+  /// A model for `record` at `now` whose count of missing files has ended.
+  std::unique_ptr<DeleteArchiveModel> counted(const ArchiveRecord& record, Date now) {
+    auto model = make(record, now);
+    test::SettingsFixture::countMissing(*model);
+    return model;
   }
 
   /// The archive's catalog file as written so far.
@@ -105,8 +115,7 @@ TEST_F(DeleteArchiveModelTest, MissingFilesWarning) {
   for (const auto& c : cases) {
     std::filesystem::remove_all(fixture.folder / "source");
     auto record = archive("a", "Docs", uploaded, sourceFolder(c.present), c.catalog);
-    auto model = make(record, uploaded);
-    const auto warnings = model->warnings();
+    const auto warnings = counted(record, uploaded)->warnings();
     if (c.expected.empty()) {
       EXPECT_TRUE(warnings.empty()) << c.name;
     } else {
@@ -119,7 +128,7 @@ TEST_F(DeleteArchiveModelTest, ARemovedSourceFolderCountsEveryFileWithGrouping) 
   std::vector<std::string> files;
   for (int i = 0; i < 1234; ++i) files.push_back("f" + std::to_string(i));
   auto record = archive("a", "Big", uploaded, (fixture.folder / "gone").string(), files);
-  auto model = make(record, uploaded);
+  auto model = counted(record, uploaded);
   EXPECT_EQ(model->missingFromMacCount(), 1234);
   EXPECT_EQ(model->warnings(),
             std::vector<std::string>{
@@ -131,7 +140,7 @@ TEST_F(DeleteArchiveModelTest, LinksAreFollowed) {
   std::filesystem::create_symlink(folder + "/real", folder + "/good-link");
   std::filesystem::create_symlink(folder + "/nothing", folder + "/dangling");
   auto record = archive("a", "Links", uploaded, folder, {"real", "good-link", "dangling"});
-  EXPECT_EQ(make(record, uploaded)->missingFromMacCount(), 1);
+  EXPECT_EQ(counted(record, uploaded)->missingFromMacCount(), 1);
 }
 
 TEST_F(DeleteArchiveModelTest, DependentWarningsOnlyForLiveDirectSuccessors) {
@@ -152,7 +161,7 @@ TEST_F(DeleteArchiveModelTest, DependentWarningsOnlyForLiveDirectSuccessors) {
 
   auto model = make(base, uploaded);
   std::vector<std::string> ids;
-  for (const auto& dependent : model->dependentArchives()) ids.push_back(dependent.id);
+  for (const auto& dependent : model->dependentArchives()) ids.push_back(dependent->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"also-live", "later-live"}));
   const std::string tail =
       "\" only stored what changed after this archive. Its other files live here, so deleting this removes them "
@@ -165,10 +174,50 @@ TEST_F(DeleteArchiveModelTest, MissingFilesComeBeforeDependents) {
   auto later = archive("later", "Later", uploaded + 24h);
   later.previousArchiveID = "base";
   fixture.store->save(later);
-  const auto warnings = make(base, uploaded)->warnings();
+  const auto warnings = counted(base, uploaded)->warnings();
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].starts_with("1 file from this archive"));
   EXPECT_TRUE(warnings[1].starts_with("\"Later\""));
+}
+
+TEST_F(DeleteArchiveModelTest, TheCountRunsOnceOffTheWindowAndHoldsTheDeleteUntilItIsIn) {
+  auto record = archive("a", "Docs", uploaded, (fixture.folder / "gone").string(), {"a", "b", "c"});
+  auto model = make(record, uploaded);
+  model->setTypedName("Docs");
+  EXPECT_TRUE(model->canDelete());  // no count asked for
+  std::vector<std::string> log;
+  QObject::connect(model.get(), &DeleteArchiveModel::isCountingChanged,
+                   [&] { log.push_back(model->isCounting() ? "counting" : "idle"); });
+  QObject::connect(model.get(), &DeleteArchiveModel::missingFromMacCountChanged, [&] { log.push_back("count"); });
+
+  model->countMissingFiles();
+  EXPECT_TRUE(model->isCounting());
+  EXPECT_FALSE(model->missingFromMacCount());
+  EXPECT_TRUE(model->warnings().empty());
+  EXPECT_FALSE(model->canDelete());
+  model->deleteArchive();
+  EXPECT_FALSE(model->isDeleting());
+
+  ASSERT_TRUE(processEventsUntil([&] { return !model->isCounting(); }));
+  EXPECT_EQ(model->missingFromMacCount(), 3);
+  EXPECT_EQ(model->warnings().size(), 1u);
+  EXPECT_TRUE(model->canDelete());
+  model->countMissingFiles();  // counted already
+  EXPECT_FALSE(model->isCounting());
+  EXPECT_EQ(log, (std::vector<std::string>{"counting", "count", "idle"}));
+}
+
+TEST_F(DeleteArchiveModelTest, ACountStopsWhenAskedAndWithItsModel) {
+  auto record = archive("a", "Docs", uploaded, (fixture.folder / "gone").string(), {"a"});
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(DeleteArchiveModel::countMissing(record, stop.get_token()), OperationCancelled);
+
+  auto model = make(record, uploaded);
+  model->countMissingFiles();
+  model.reset();
+  EXPECT_TRUE(waitForAllWorkers(std::chrono::seconds(10)));
+  test::flushPostedEvents();  // the late outcome finds no model and is dropped
 }
 
 // MARK: Confirmation
@@ -302,9 +351,9 @@ TEST_F(DeleteArchiveModelTest, ASheetMadeAfterTheClockMovedStampsTheNewReading) 
   fixture.store->save(record);
   auto settings = fixture.make();
   fixture.clock.set(utc(2025, 2, 1));
-  settings->deleteModel(record);  // a sheet opened and closed
+  settings->deleteModel("a");  // a sheet opened and closed
   fixture.clock.set(utc(2025, 9, 1));
-  auto model = settings->deleteModel(record);
+  auto model = settings->deleteModel("a");
   EXPECT_EQ(model->chargeText(), "Deleting now costs nothing. These files are past their 6-month minimum.");
   model->setTypedName("Photos");
   test::SettingsFixture::deleteArchive(*model);

@@ -69,6 +69,15 @@ class SettingsGallery : public ::testing::Test {
     return test::renderOver(sheet, Qt::magenta, 2);
   }
 
+  /// The sheet as it first shows, before its count of missing files is in: drawn without letting
+  /// the event loop deliver the count (showing lays it out).
+  static QImage renderCounting(DeleteSheet& sheet) {
+    sheet.show();
+    sheet.adjustSize();
+    EXPECT_TRUE(sheet.model().isCounting());
+    return test::renderOver(sheet, Qt::magenta, 2);
+  }
+
   test::SettingsFixture fixture;
   GalleryHost host{fixture};
   std::unique_ptr<SettingsModel> model;
@@ -91,7 +100,7 @@ TEST_F(SettingsGallery, PageWithEveryMessage) {
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
     const QImage image = renderPage(page, 900);
-    test::saveGalleryImage(image, "settings-messages", appearance);
+    test::saveGalleryImage(page, image, "settings-messages", appearance);
     EXPECT_TRUE(test::colorNear(test::pixel(image, 4, 4), zpBackground.resolved(appearance), 0));
   }
   test::useAppearance(Appearance::light);
@@ -111,9 +120,9 @@ TEST_F(SettingsGallery, PageAfterSuccesses) {
     test::useAppearance(appearance);
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
-    test::saveGalleryImage(renderPage(page, 900), "settings-saved", appearance);
+    test::saveGalleryImage(page, renderPage(page, 900), "settings-saved", appearance);
     SettingsView collapsed(*model, host);
-    test::saveGalleryImage(renderPage(collapsed, 640), "settings-narrow", appearance);
+    test::saveGalleryImage(collapsed, renderPage(collapsed, 640), "settings-narrow", appearance);
   }
   test::useAppearance(Appearance::light);
 }
@@ -134,26 +143,34 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     test::useAppearance(appearance);
     SettingsView page(*model, host);
 
+    DeleteSheet counting(
+        model->deleteModel(record.id), [] {}, &page);
+    QTest::keyClicks(counting.nameField(), "Photos 2019");
+    test::saveGalleryImage(counting, renderCounting(counting), "delete-sheet-counting", appearance);
+
     DeleteSheet confirming(
-        model->deleteModel(record), [] {}, &page);
+        model->deleteModel(record.id), [] {}, &page);
+    test::SettingsFixture::countMissing(confirming.model());
     QTest::keyClicks(confirming.nameField(), "Photos 2019");
-    test::saveGalleryImage(renderSheet(confirming), "delete-sheet-confirming", appearance);
+    test::saveGalleryImage(confirming, renderSheet(confirming), "delete-sheet-confirming", appearance);
 
     fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
     DeleteSheet failed(
-        model->deleteModel(record), [] {}, &page);
+        model->deleteModel(record.id), [] {}, &page);
+    test::SettingsFixture::countMissing(failed.model());
     QTest::keyClicks(failed.nameField(), "Photos 2019");
     failed.model().deleteArchive();
     processEventsUntil([&] { return !failed.model().isDeleting(); });
-    test::saveGalleryImage(renderSheet(failed), "delete-sheet-failed", appearance);
+    test::saveGalleryImage(failed, renderSheet(failed), "delete-sheet-failed", appearance);
 
     fixture.fake->setDeleteError(nullptr);
     DeleteSheet deleted(
-        model->deleteModel(later), [] {}, &page);
+        model->deleteModel(later.id), [] {}, &page);
+    test::SettingsFixture::countMissing(deleted.model());
     deleted.model().setTypedName("Photos 2019");
     deleted.model().deleteArchive();
     processEventsUntil([&] { return deleted.model().deleted(); });
-    test::saveGalleryImage(renderSheet(deleted), "delete-sheet-deleted", appearance);
+    test::saveGalleryImage(deleted, renderSheet(deleted), "delete-sheet-deleted", appearance);
     fixture.store->save(later);  // live again for the other appearance
   }
   test::useAppearance(Appearance::light);

@@ -416,7 +416,7 @@ TEST_F(SettingsModelTest, DeletableArchivesAreThoseWithALiveObjectNewestFirst) {
 
   auto model = fixture.make();
   std::vector<std::string> ids;
-  for (const auto& record : model->deletableArchives()) ids.push_back(record.id);
+  for (const auto& record : model->deletableArchives()) ids.push_back(record->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"e-same", "f-same", "c-partly", "d-oldest"}));
 }
 
@@ -429,15 +429,29 @@ TEST_F(SettingsModelTest, NoDeletableArchivesWithoutALiveObject) {
 
 TEST_F(SettingsModelTest, EachDeleteModelReadsTheClockWhenItIsMade) {
   const auto record = archive("a", "A", utc(2025, 1, 1));
+  fixture.store->save(record);
   auto model = fixture.make();
   fixture.clock.set(utc(2025, 3, 1));
-  const auto first = model->deleteModel(record);
+  const auto first = model->deleteModel("a");
   fixture.clock.set(utc(2025, 5, 1));
-  const auto second = model->deleteModel(record);
+  const auto second = model->deleteModel("a");
   EXPECT_EQ(first->now(), utc(2025, 3, 1));
   EXPECT_EQ(second->now(), utc(2025, 5, 1));
   EXPECT_EQ(second->record(), record);
   EXPECT_NE(first.get(), second.get());
+}
+
+TEST_F(SettingsModelTest, ADeleteModelSharesTheStoresRecordAsItStandsNow) {
+  auto record = archive("a", "A", utc(2025, 1, 1));
+  fixture.store->save(record);
+  auto model = fixture.make();
+  const auto rows = model->deletableArchives();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(&model->deleteModel("a")->record(), rows[0].get());  // not a copy
+  record.name = "Renamed";
+  fixture.store->save(record);
+  EXPECT_EQ(model->deleteModel("a")->record().name, "Renamed");
+  EXPECT_EQ(model->deleteModel("unknown"), nullptr);
 }
 
 }  // namespace

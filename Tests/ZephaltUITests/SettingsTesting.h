@@ -133,6 +133,13 @@ class SettingsFixture {
     processEventsUntil([&] { return !model.isWorking(); });
   }
 
+  /// Starts the model's count of missing files (unless one was started before) and waits for it
+  /// to end.
+  static void countMissing(DeleteArchiveModel& model) {
+    model.countMissingFiles();
+    processEventsUntil([&] { return !model.isCounting(); });
+  }
+
   /// Starts a deletion and waits for it to end.
   static void deleteArchive(DeleteArchiveModel& model) {
     model.deleteArchive();

@@ -3,6 +3,7 @@
 // disables, the Advanced card, and a deletion from the row's button to the row's disappearance.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Demo/DemoFolder.h"
+#include "ZephaltUI/Demo/DemoStart.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/DisclosureGroup.h"
 #include "ZephaltUI/Settings/SettingsHost.h"
@@ -21,6 +24,7 @@
 #include "ZephaltUI/Wizard/ErrorNote.h"
 #include "ZephaltUI/Wizard/WizardDialog.h"
 #include "ZephaltUI/Wizard/WizardView.h"
+#include "ZephaltUIBaseTests/DemoTesting.h"
 
 namespace zephalt {
 namespace {
@@ -249,6 +253,56 @@ TEST_F(SettingsViewTest, SignInAgainWithAnotherAccountShowsItsText) {
   EXPECT_TRUE(shown);
 }
 
+// MARK: Layout
+
+TEST_F(SettingsViewTest, TheColumnIsAtMost820WideAndCentredWhateverItShows) {
+  fixture.fake->setReconnectError(std::make_exception_ptr(DifferentAccount()));
+  const struct {
+    int pageWidth;
+    int columnWidth;
+  } cases[] = {
+      {560, 560 - 2 * 28},  // the width less the padding; texts wrap
+      {1300, 820},          // the maximum, centred
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageWidth);
+    AppSettings settings;
+    settings.amazonPathwayOn = true;  // the switch turned off shows its note
+    fixture.store->setSettings(settings);
+    model = fixture.make();
+    auto page = makePage();
+    page->resize(c.pageWidth, 3000);  // tall enough for no scroll bar
+    expandAdvanced(*page);
+    const auto expectColumn = [&] {
+      QCoreApplication::processEvents();
+      const QRect column(page->column()->mapTo(page.get(), QPoint()), page->column()->size());
+      EXPECT_EQ(column.width(), c.columnWidth);
+      EXPECT_EQ(column.left(), (c.pageWidth - c.columnWidth) / 2);
+      // Every card as tall as its content at that width, wrapped lines included.
+      for (QWidget* part : page->column()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        EXPECT_GE(part->height(), needed) << part->metaObject()->className() << " at " << part->y();
+      }
+    };
+    QPushButton* signIn = page->signInAgainButton();
+    const auto expectOwnWidth = [&] {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(signIn->width(), signIn->sizeHint().width());
+    };
+    expectColumn();
+    expectOwnWidth();
+
+    QTest::keyClick(page->pathwaySwitch(), Qt::Key_Space);  // the Amazon Photos note appears
+    ASSERT_TRUE(page->findChild<Note*>()->isVisible());
+    expectColumn();
+
+    QTest::mouseClick(signIn, Qt::LeftButton);  // a message beside "Sign in again"
+    ASSERT_TRUE(processEventsUntil([&] { return model->signInMessage().has_value(); }));
+    expectColumn();
+    expectOwnWidth();
+  }
+}
+
 // MARK: Advanced
 
 TEST_F(SettingsViewTest, AdvancedStartsCollapsedOnEveryNewPage) {
@@ -290,6 +344,19 @@ TEST_F(SettingsViewTest, RowsForDeletableArchivesOnlyRebuiltOnShow) {
   EXPECT_EQ(rowIDs(*page), (std::vector<std::string>{"newest", "new", "old"}));
 }
 
+TEST_F(SettingsViewTest, AVisitReadsTheStoreOnceAndEachLaterShowingAgain) {
+  fixture.store->save(archive("a", "Old", utc(2025, 1, 1)));
+  SettingsView page(*model, host);
+  ASSERT_EQ(page.deleteButtons().size(), 1u);
+  const QPointer<QPushButton> made = page.deleteButtons()[0];
+  page.show();
+  EXPECT_EQ(page.deleteButtons(), std::vector<QPushButton*>{made.data()});  // not built a second time
+  page.hide();
+  page.show();
+  EXPECT_TRUE(made.isNull());
+  EXPECT_EQ(page.deleteButtons().size(), 1u);
+}
+
 // MARK: Deletion
 
 TEST_F(SettingsViewTest, DeletionEndToEnd) {
@@ -303,6 +370,7 @@ TEST_F(SettingsViewTest, DeletionEndToEnd) {
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   EXPECT_EQ(sheet->model().record().id, "a");
+  test::SettingsFixture::countMissing(sheet->model());
 
   for (const char* typed : {"photos 2019", " Photos 2019", "Photos 2019 ", "PHOTOS 2019", "Photos 201"}) {
     sheet->nameField()->clear();
@@ -332,6 +400,98 @@ TEST_F(SettingsViewTest, DeletionEndToEnd) {
   EXPECT_EQ(host.refreshes, 1);
   EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"b"});
   EXPECT_EQ(fixture.fake->deletedArchiveIDs(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SettingsViewTest, TheSheetShowsWhatItKnowsAndAddsTheMissingFilesOnceCounted) {
+  // Three files whose folder is gone, and a later archive built on this one.
+  auto base = archive("a", "Photos", utc(2025, 1, 1), (fixture.folder / "gone").string(), {"x", "y", "z"});
+  auto later = archive("b", "Later", utc(2025, 2, 1));
+  later.previousArchiveID = "a";
+  fixture.store->save(base);
+  fixture.store->save(later);
+  fixture.clock.set(utc(2025, 3, 1));
+  auto page = makePage();
+  QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
+  DeleteSheet* sheet = page->deleteSheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto notes = [&] {
+    std::vector<std::string> texts;
+    for (const Note* note : sheet->findChildren<Note*>())
+      if (note->isVisibleTo(sheet)) texts.push_back(note->text().toStdString());
+    return texts;
+  };
+  const std::string dependent =
+      "\"Later\" only stored what changed after this archive. Its other files live here, so deleting this removes "
+      "them from storage too.";
+  // 3 GiB at 0.000033 a GiB-day for the 121 days left of 180: $0.011979.
+  const std::string charge =
+      "Deleting now still costs $0.01, because Amazon charges for 6 months of storage even if you delete sooner.";
+  QTest::keyClicks(sheet->nameField(), "Photos");
+  EXPECT_TRUE(sheet->model().isCounting());
+  EXPECT_EQ(notes(), (std::vector<std::string>{dependent, charge}));
+  EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+
+  test::SettingsFixture::countMissing(sheet->model());
+  EXPECT_EQ(notes(), (std::vector<std::string>{
+                         "3 files from this archive aren't on this Mac anymore. After deleting, there's no other copy.",
+                         dependent, charge}));
+  EXPECT_TRUE(sheet->deleteButton()->isEnabled());
+  EXPECT_GE(sheet->height(), sheet->layout()->totalHeightForWidth(DeleteSheet::sheetWidth));
+}
+
+TEST(DeleteSheetFigures, TheSameAsBeforeForTheGalleryAndDemoStores) {
+  // What the sheet said when it counted the missing files before it was shown, for every
+  // archive with a "Delete…" row: its warnings and its charge, once the count is in.
+  const auto sheetNotes = [](const std::shared_ptr<LocalStore>& store, Date now) {
+    SettingsModel settings(store, std::make_shared<FakeStorageService>(), PriceTable::usEast1(), [now] { return now; });
+    std::vector<std::string> lines;
+    for (const auto& record : settings.deletableArchives()) {
+      DeleteSheet sheet(settings.deleteModel(record->id), [] {});
+      test::SettingsFixture::countMissing(sheet.model());
+      lines.push_back(record->id + ":");
+      for (const Note* note : sheet.findChildren<Note*>())
+        if (note->isVisibleTo(&sheet)) lines.push_back(note->text().toStdString());
+    }
+    return lines;
+  };
+  const std::string missingTail =
+      " from this archive aren't on this Mac anymore. After deleting, there's no other copy.";
+  const std::string chargeTail = ", because Amazon charges for 6 months of storage even if you delete sooner.";
+  const std::string nothing = "Deleting now costs nothing. These files are past their 6-month minimum.";
+
+  // The gallery's: a source folder that is gone, and a later archive built on this one.
+  test::SettingsFixture fixture;
+  std::vector<std::string> files;
+  for (int i = 0; i < 1234; ++i) files.push_back("IMG_" + std::to_string(i) + ".jpg");
+  const auto record =
+      archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10), (fixture.folder / "gone").string(), files);
+  auto later = archive("20250301-093000-ffffff", "Photos 2019", utc(2025, 3, 1));
+  later.previousArchiveID = record.id;
+  fixture.store->save(record);
+  fixture.store->save(later);
+  EXPECT_EQ(sheetNotes(fixture.store, utc(2025, 4, 1)),
+            (std::vector<std::string>{
+                "20250301-093000-ffffff:",
+                "1 file from this archive isn't on this Mac anymore. After deleting, there's no other copy.",
+                "Deleting now still costs less than $0.01" + chargeTail,
+                "20250110-093000-a1b2c3:", "1,234 files" + missingTail,
+                "\"Photos 2019\" only stored what changed after this archive. Its other files live here, so deleting "
+                "this removes them from storage too.",
+                "Deleting now still costs $4.03" + chargeTail}));
+
+  test::DemoSandbox sandbox;
+  const Date seeded = utc(2026, 7, 14, 9, 30, 5, 250'000);
+  const Demo::Start demo = Demo::start({"zephalt", "--demo"}, Demo::locate(), seeded);
+  EXPECT_EQ(
+      sheetNotes(demo.store, seeded),
+      (std::vector<std::string>{"demo-wedding:", "6 files" + missingTail, "Deleting now still costs $0.03" + chargeTail,
+                                "demo-family:", "65 files" + missingTail, "Deleting now still costs $0.10" + chargeTail,
+                                "demo-clients:", "49 files" + missingTail, nothing}));
+  EXPECT_EQ(
+      sheetNotes(demo.store, seeded + std::chrono::days(49)),
+      (std::vector<std::string>{"demo-wedding:", "6 files" + missingTail, "Deleting now still costs $0.02" + chargeTail,
+                                "demo-family:", "65 files" + missingTail, "Deleting now still costs $0.06" + chargeTail,
+                                "demo-clients:", "49 files" + missingTail, nothing}));
 }
 
 TEST_F(SettingsViewTest, NoButtonIsDefaultBeforeTheDeletion) {
@@ -375,6 +535,7 @@ TEST_F(SettingsViewTest, AFailedDeletionShowsItsErrorAndAcceptsAnotherTry) {
   auto page = makePage();
   QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
   DeleteSheet* sheet = page->deleteSheet();
+  test::SettingsFixture::countMissing(sheet->model());
   QTest::keyClicks(sheet->nameField(), "Photos");
   QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
   processEventsUntil([&] { return !sheet->model().isDeleting(); });
@@ -394,6 +555,7 @@ TEST_F(SettingsViewTest, ClosingTheSheetMidDeletionStillStampsTheCatalog) {
   auto page = makePage();
   QTest::mouseClick(deleteButton(*page, "a"), Qt::LeftButton);
   DeleteSheet* sheet = page->deleteSheet();
+  test::SettingsFixture::countMissing(sheet->model());
   QTest::keyClicks(sheet->nameField(), "Photos");
   QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));

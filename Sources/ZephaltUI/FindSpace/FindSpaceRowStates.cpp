@@ -103,7 +103,7 @@ void FindSpaceModel::continueRefresh(const std::shared_ptr<RefreshRun>& refresh)
         "FindSpaceCheck",
         [environment = environment_, store = store_, index = refresh->index, path = row.path,
          stop = refresh->stop](std::stop_token workerStop) mutable {
-          if (!index) index = std::make_shared<const CoverageIndex>(store->archives());
+          if (!index) index = std::make_shared<const CoverageIndex>(store->sharedArchives());
           // The check ends early on either stop: the refresh's own or the model's.
           std::stop_source both;
           std::stop_callback onRefresh(stop, [&both] { both.request_stop(); });

@@ -36,13 +36,13 @@ std::int64_t trashStoredFiles(const FindSpaceEnvironment& environment, const std
 }  // namespace
 
 void FindSpaceModel::freeSpace(const SpaceSuggestion& suggestion, std::function<void(std::int64_t moved)> done) {
-  // The archives as they stand now decide what counts as stored.
-  auto index = std::make_shared<const CoverageIndex>(store_->archives());
+  // The archives as they stand now decide what counts as stored: their shared records are taken
+  // here, and indexed on the worker, where a million files do not hold up the window.
   const std::filesystem::path folder(suggestion.path);
   run(
       "FindSpaceTrash",
-      [environment = environment_, folder, index](std::stop_token stop) {
-        return trashStoredFiles(environment, folder, *index, stop);
+      [environment = environment_, folder, archives = store_->sharedArchives()](std::stop_token stop) {
+        return trashStoredFiles(environment, folder, CoverageIndex(archives), stop);
       },
       [this, path = suggestion.path, done = std::move(done)](Outcome<std::int64_t> outcome) mutable {
         const std::int64_t moved = outcome.succeeded() ? outcome.value() : 0;

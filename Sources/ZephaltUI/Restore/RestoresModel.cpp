@@ -1,6 +1,7 @@
 #include "ZephaltUI/Restore/RestoresModel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltUI/Format/Format.h"
@@ -195,9 +196,11 @@ std::string RestoresModel::statusText(const PendingRestore& restore) const {
 void RestoresModel::download(const std::string& id, const std::filesystem::path& folder) {
   const PendingRestore* restore = find(id);
   if (restore == nullptr || !canDownload(*restore) || downloading_.contains(id)) return;
-  std::vector<ArchiveRecord> archives = store_->archives();
+  // The store's shared record: the download reads it on its worker, and a large catalog is not
+  // copied for it.
+  const auto archives = store_->sharedArchives();
   const auto archive = std::find_if(archives.begin(), archives.end(),
-                                    [&](const ArchiveRecord& record) { return record.id == restore->archiveID; });
+                                    [&](const auto& record) { return record->id == restore->archiveID; });
   if (archive == archives.end()) return;
 
   downloading_.insert(id);
@@ -207,9 +210,9 @@ void RestoresModel::download(const std::string& id, const std::filesystem::path&
   running_.emplace(
       run, startWorker(
                this, "restore download",
-               [service = service_, paths = restore->paths,
-                record = std::make_shared<const ArchiveRecord>(std::move(*archive)),
-                folder](std::stop_token stop) { service->download(paths, *record, folder, stop); },
+               [service = service_, paths = restore->paths, record = *archive, folder](std::stop_token stop) {
+                 service->download(paths, *record, folder, stop);
+               },
                [this, run, id, bytes = restore->downloadBytes, name = restore->archiveName](Outcome<void> outcome) {
                  running_.erase(run);
                  finishDownload(id, bytes, name, outcome.error());

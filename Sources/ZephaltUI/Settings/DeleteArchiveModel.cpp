@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/Ledger.h"
 #include "ZephaltCore/PathOrder.h"
@@ -19,7 +20,7 @@ bool hasLiveObject(const ArchiveRecord& record) {
                      [](const StoredObject& object) { return !object.deletedAt; });
 }
 
-DeleteArchiveModel::DeleteArchiveModel(ArchiveRecord record, std::shared_ptr<LocalStore> store,
+DeleteArchiveModel::DeleteArchiveModel(std::shared_ptr<const ArchiveRecord> record, std::shared_ptr<LocalStore> store,
                                        std::shared_ptr<StorageService> service, PriceTable prices, Date now,
                                        QObject* parent)
     : QObject(parent),
@@ -29,7 +30,9 @@ DeleteArchiveModel::DeleteArchiveModel(ArchiveRecord record, std::shared_ptr<Loc
       prices_(std::move(prices)),
       now_(now) {}
 
-DeleteArchiveModel::~DeleteArchiveModel() = default;
+DeleteArchiveModel::~DeleteArchiveModel() {
+  if (count_) count_->request_stop();
+}
 
 template <class T>
 void DeleteArchiveModel::assign(T& field, T value, void (DeleteArchiveModel::*signal)()) {
@@ -45,18 +48,12 @@ void DeleteArchiveModel::setTypedName(std::string name) {
 
 // MARK: Derived
 
-std::vector<StoredObject> DeleteArchiveModel::liveObjects() const {
-  std::vector<StoredObject> live;
-  for (const auto& object : record_.objects) {
-    if (!object.deletedAt) live.push_back(object);
-  }
-  return live;
+Decimal DeleteArchiveModel::earlyDeleteCharge() const {
+  // Deleted objects owe nothing more, so all objects give what the live ones owe.
+  return remainingCommitment(record_->objects, now_, prices_);
 }
 
-Decimal DeleteArchiveModel::earlyDeleteCharge() const { return remainingCommitment(liveObjects(), now_, prices_); }
-
-std::string DeleteArchiveModel::chargeText() const {
-  const Decimal charge = earlyDeleteCharge();
+std::string DeleteArchiveModel::chargeText(const Decimal& charge) {
   if (charge > Decimal(0)) {
     return "Deleting now still costs " + Format::money(charge) +
            ", because Amazon charges for 6 months of storage even if you delete sooner.";
@@ -64,10 +61,40 @@ std::string DeleteArchiveModel::chargeText() const {
   return "Deleting now costs nothing. These files are past their 6-month minimum.";
 }
 
-std::int64_t DeleteArchiveModel::missingFromMacCount() const {
-  const std::filesystem::path folder(record_.sourcePath);
+std::vector<std::shared_ptr<const ArchiveRecord>> DeleteArchiveModel::dependentArchives() const {
+  std::vector<std::shared_ptr<const ArchiveRecord>> dependents = store_->sharedArchives();
+  std::erase_if(dependents, [&](const auto& archive) {
+    return archive->previousArchiveID != record_->id || !hasLiveObject(*archive);
+  });
+  return dependents;
+}
+
+std::vector<std::string> DeleteArchiveModel::warnings() const {
+  std::vector<std::string> sentences;
+  if (const std::int64_t missing = missingFromMacCount_.value_or(0); missing > 0) {
+    sentences.push_back(Format::count(missing, "file") + " from this archive " + (missing == 1 ? "isn't" : "aren't") +
+                        " on this Mac anymore. After deleting, there's no other copy.");
+  }
+  for (const auto& dependent : dependentArchives()) {
+    sentences.push_back("\"" + dependent->name +
+                        "\" only stored what changed after this archive. Its other files live here, so deleting "
+                        "this removes them from storage too.");
+  }
+  return sentences;
+}
+
+bool DeleteArchiveModel::canDelete() const {
+  // The path order's key is the NFC form: equal keys are canonically equivalent texts.
+  return !isDeleting_ && !deleted_ && !isCounting_ && pathSortKey(typedName_) == pathSortKey(record_->name);
+}
+
+// MARK: Counting missing files
+
+std::int64_t DeleteArchiveModel::countMissing(const ArchiveRecord& record, std::stop_token stop) {
+  const std::filesystem::path folder(record.sourcePath);
   std::int64_t missing = 0;
-  for (const auto& file : record_.files) {
+  for (const auto& file : record.files) {
+    throwIfCancelled(stop);
     const auto path = joinRelativePath(folder, file.relativePath);
     std::error_code error;
     // `exists` follows links; an error (a folder on the way that cannot be searched) leaves the
@@ -77,31 +104,21 @@ std::int64_t DeleteArchiveModel::missingFromMacCount() const {
   return missing;
 }
 
-std::vector<ArchiveRecord> DeleteArchiveModel::dependentArchives() const {
-  std::vector<ArchiveRecord> dependents;
-  for (auto& archive : store_->archives()) {
-    if (archive.previousArchiveID == record_.id && hasLiveObject(archive)) dependents.push_back(std::move(archive));
-  }
-  return dependents;
-}
-
-std::vector<std::string> DeleteArchiveModel::warnings() const {
-  std::vector<std::string> sentences;
-  if (const std::int64_t missing = missingFromMacCount(); missing > 0) {
-    sentences.push_back(Format::count(missing, "file") + " from this archive " + (missing == 1 ? "isn't" : "aren't") +
-                        " on this Mac anymore. After deleting, there's no other copy.");
-  }
-  for (const auto& dependent : dependentArchives()) {
-    sentences.push_back("\"" + dependent.name +
-                        "\" only stored what changed after this archive. Its other files live here, so deleting "
-                        "this removes them from storage too.");
-  }
-  return sentences;
-}
-
-bool DeleteArchiveModel::canDelete() const {
-  // The path order's key is the NFC form: equal keys are canonically equivalent texts.
-  return !isDeleting_ && !deleted_ && pathSortKey(typedName_) == pathSortKey(record_.name);
+void DeleteArchiveModel::countMissingFiles() {
+  if (count_) return;
+  assign(isCounting_, true, &DeleteArchiveModel::isCountingChanged);
+  // One query per catalog file: a million of them would hold up the window for seconds.
+  count_ = startWorker(
+      this, "count missing", [record = record_](std::stop_token stop) { return countMissing(*record, stop); },
+      [this](Outcome<std::int64_t> outcome) {
+        // Only a stop, which comes with this model's end, or a lack of memory make it fail; the
+        // sheet then shows the warnings it can.
+        if (outcome.succeeded()) {
+          assign(missingFromMacCount_, std::optional<std::int64_t>(outcome.value()),
+                 &DeleteArchiveModel::missingFromMacCountChanged);
+        }
+        assign(isCounting_, false, &DeleteArchiveModel::isCountingChanged);
+      });
 }
 
 // MARK: Deleting
@@ -121,9 +138,9 @@ void DeleteArchiveModel::deleteArchive() {
   // still existing when the service returns.
   startWorker(
       this, "delete archive",
-      [service = service_, store = store_, record = record_, now = now_](std::stop_token stop) mutable {
-        service->deleteArchive(record, stop);
-        store->save(stamped(std::move(record), now));
+      [service = service_, store = store_, record = record_, now = now_](std::stop_token stop) {
+        service->deleteArchive(*record, stop);
+        store->save(stamped(*record, now));
       },
       [this](Outcome<void> outcome) {
         if (outcome.succeeded()) {

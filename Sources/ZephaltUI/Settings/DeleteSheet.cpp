@@ -12,9 +12,9 @@
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/QtText.h"
-#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Settings/DeleteArchiveModel.h"
 #include "ZephaltUI/Wizard/ErrorNote.h"
@@ -34,8 +34,14 @@ DeleteSheet::DeleteSheet(std::unique_ptr<DeleteArchiveModel> model, std::functio
   layout->addWidget(makeDeletedNote());
   layout->addWidget(makeButtons());
   connect(model_.get(), &DeleteArchiveModel::changed, this, &DeleteSheet::showState);
+  connect(model_.get(), &DeleteArchiveModel::missingFromMacCountChanged, this, [this] {
+    showWarnings();
+    fitHeight();
+  });
+  showWarnings();
   showState();
   fitHeight();
+  model_->countMissingFiles();
 }
 
 DeleteSheet::~DeleteSheet() = default;
@@ -55,12 +61,12 @@ QWidget* DeleteSheet::makeConfirming() {
   confirming_ = new QWidget;
   auto* layout = stack(confirming_, spacing);
   layout->addWidget(new Help(tr("The stored copy is deleted for good. Files still on this Mac stay where they are.")));
-  // Read once: the missing-file count asks the file system about every file of the archive.
-  for (const auto& warning : model_->warnings()) {
-    layout->addWidget(new Note("exclamationmark.triangle", qtText(warning), zpDanger));
-  }
-  const bool charged = model_->earlyDeleteCharge() > Decimal(0);
-  layout->addWidget(new Note("dollarsign.circle", qtText(model_->chargeText()), charged ? zpWarning : zpSuccess));
+  warnings_ = new QWidget;
+  warningsLayout_ = stack(warnings_, spacing);
+  layout->addWidget(warnings_);
+  const Decimal charge = model_->earlyDeleteCharge();
+  layout->addWidget(new Note("dollarsign.circle", qtText(DeleteArchiveModel::chargeText(charge)),
+                             charge > Decimal(0) ? zpWarning : zpSuccess));
   layout->addWidget(
       new BrandText(tr("Type \"%1\" to confirm").arg(qtText(model_->record().name)), ZPFont::body(), zpText));
   nameField_ = new TextField;
@@ -95,6 +101,21 @@ QWidget* DeleteSheet::makeButtons() {
   connect(done_, &QPushButton::clicked, this, [this] { onClose_(); });
   connect(delete_, &QPushButton::clicked, this, [this] { model_->deleteArchive(); });
   return buttons;
+}
+
+void DeleteSheet::showWarnings() {
+  while (QLayoutItem* item = warningsLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const std::vector<std::string> warnings = model_->warnings();
+  for (const auto& warning : warnings) {
+    auto* note = new Note("exclamationmark.triangle", qtText(warning), zpDanger);
+    warningsLayout_->addWidget(note);
+    note->show();  // on a sheet already shown it would otherwise wait for the event loop
+  }
+  // An empty box would still take its spacing in the column.
+  warnings_->setVisible(!warnings.empty());
 }
 
 void DeleteSheet::showState() {

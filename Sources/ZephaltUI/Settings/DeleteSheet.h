@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace zephalt {
 
@@ -15,10 +16,14 @@ class ErrorNote;
 
 /// The delete sheet: a window-modal dialog, 460 wide, on zpBackground, padded 22, its parts 14
 /// apart. The heading "Delete from storage" with the archive's name on a tape; then, until the
-/// archive is deleted, what deleting destroys (the warnings, read once when the sheet is made),
-/// what it costs, the name to type, the field, a help line and the last error; and the buttons
-/// "Cancel" and "Sign in and delete" (enabled only through the model's `canDelete`). Once the
-/// archive is deleted, only a success note and "Done".
+/// archive is deleted, what deleting destroys (the warnings), what it costs, the name to type,
+/// the field, a help line and the last error; and the buttons "Cancel" and "Sign in and delete"
+/// (enabled only through the model's `canDelete`). Once the archive is deleted, only a success
+/// note and "Done".
+///
+/// The sheet starts the model's count of missing files when it is made and shows at once what it
+/// knows: the warnings about later archives and the charge (worked out once). The missing-files
+/// warning joins them when the count is in; until then "Sign in and delete" stays disabled.
 ///
 /// Keys: Escape, "Cancel", the title-bar close button and "Done" all run `onClose` (which must
 /// hide or delete the sheet; the sheet does not close itself). No button is the default before
@@ -56,12 +61,15 @@ class DeleteSheet : public QDialog {
   QWidget* makeConfirming();
   QWidget* makeDeletedNote();
   QWidget* makeButtons();
+  void showWarnings();
   void showState();
   void fitHeight();
 
   std::unique_ptr<DeleteArchiveModel> model_;
   std::function<void()> onClose_;
   QWidget* confirming_ = nullptr;
+  QWidget* warnings_ = nullptr;
+  QVBoxLayout* warningsLayout_ = nullptr;
   QWidget* deletedNote_ = nullptr;
   QLineEdit* nameField_ = nullptr;
   ErrorNote* error_ = nullptr;

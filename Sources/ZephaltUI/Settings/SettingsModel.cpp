@@ -176,16 +176,20 @@ void SettingsModel::signInAgain() {
 
 // MARK: Deletion
 
-std::vector<ArchiveRecord> SettingsModel::deletableArchives() const {
-  std::vector<ArchiveRecord> archives = store_->archives();
-  std::erase_if(archives, [](const ArchiveRecord& record) { return !hasLiveObject(record); });
+std::vector<std::shared_ptr<const ArchiveRecord>> SettingsModel::deletableArchives() const {
+  std::vector<std::shared_ptr<const ArchiveRecord>> archives = store_->sharedArchives();
+  std::erase_if(archives, [](const auto& record) { return !hasLiveObject(*record); });
   std::stable_sort(archives.begin(), archives.end(),
-                   [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.createdAt > b.createdAt; });
+                   [](const auto& a, const auto& b) { return a->createdAt > b->createdAt; });
   return archives;
 }
 
-std::unique_ptr<DeleteArchiveModel> SettingsModel::deleteModel(const ArchiveRecord& record) const {
-  return std::make_unique<DeleteArchiveModel>(record, store_, service_, prices_, now_());
+std::unique_ptr<DeleteArchiveModel> SettingsModel::deleteModel(const std::string& id) const {
+  for (auto& record : store_->sharedArchives()) {
+    if (record->id == id)
+      return std::make_unique<DeleteArchiveModel>(std::move(record), store_, service_, prices_, now_());
+  }
+  return nullptr;
 }
 
 }  // namespace zephalt

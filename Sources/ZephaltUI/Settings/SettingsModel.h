@@ -151,12 +151,13 @@ class SettingsModel : public QObject {
   // MARK: Deletion
 
   /// The archives that still have a stored object without a deletion date, newest `createdAt`
-  /// first; archives with equal dates keep the store's order (ascending id).
-  std::vector<ArchiveRecord> deletableArchives() const;
-  /// A new model for the delete sheet of `record`, sharing this model's store, service and prices.
-  /// Reads the clock once: that reading is both the charge the sheet quotes and the deletion date
-  /// it stamps.
-  std::unique_ptr<DeleteArchiveModel> deleteModel(const ArchiveRecord& record) const;
+  /// first; archives with equal dates keep the store's order (ascending id). The store's shared
+  /// records, none copied.
+  std::vector<std::shared_ptr<const ArchiveRecord>> deletableArchives() const;
+  /// A new model for the delete sheet of the store's archive `id` as it stands now, sharing this
+  /// model's store, service and prices; null when the store has no such archive. Reads the clock
+  /// once: that reading is both the charge the sheet quotes and the deletion date it stamps.
+  std::unique_ptr<DeleteArchiveModel> deleteModel(const std::string& id) const;
 
  signals:
   void pathwayOnChanged();

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Analyze/Note.h"
-#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
@@ -23,6 +22,7 @@
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/PageHeader.h"
+#include "ZephaltUI/Main/SectionPage.h"
 #include "ZephaltUI/Settings/DeleteArchiveModel.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/DisclosureGroup.h"
@@ -57,12 +57,11 @@ QString daysLabelText(int days) { return "Keep thawed files ready for " + qtText
 
 SettingsView::SettingsView(SettingsModel& model, SettingsHost& host, QWidget* parent)
     : QWidget(parent), model_(model), host_(host) {
-  auto* page = new QWidget;
-  auto* pageLayout = row(page, 0);
-  pageLayout->setContentsMargins(margin, margin, margin, margin);
-  pageLayout->addWidget(makeColumn(), 1, Qt::AlignHCenter | Qt::AlignTop);
-  // The view paints zpBackground itself, behind the scrolled page.
-  scroll_ = makeVerticalScrollArea(page);
+  // The frame of the section pages: the column takes the page's width up to its maximum and is
+  // centred in what is left, whatever its content asks for.
+  scroll_ = new SectionPage;
+  column_ = scroll_->columnWidget();
+  fillColumn(*scroll_->column());
   stack(this, 0)->addWidget(scroll_);
 
   connect(&model_, &SettingsModel::pathwayOnChanged, this, &SettingsView::showPathway);
@@ -95,28 +94,30 @@ SettingsView::~SettingsView() {
 void SettingsView::reload() {
   showStoredValues();
   rebuildArchiveRows();
+  readAgainOnShow_ = false;
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  reload();
+  // A page just made was read by its constructor: reading it again at its first showing would
+  // only repeat the same work.
+  if (readAgainOnShow_) reload();
+}
+
+void SettingsView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  readAgainOnShow_ = true;
 }
 
 void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
 
 // MARK: The column and its cards
 
-QWidget* SettingsView::makeColumn() {
-  column_ = new QWidget;
-  column_->setMaximumWidth(maximumColumnWidth);
-  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* layout = stack(column_, itemSpacing);
-  layout->addWidget(new PageHeader("Settings"));
+void SettingsView::fillColumn(QVBoxLayout& layout) {
+  layout.addWidget(new PageHeader("Settings"));
   for (QWidget* content : {makeAmazonCard(), makeDaysCard(), makeAlertCard(), makePasswordCard()})
-    layout->addWidget(card(content, zpSurface));
-  layout->addWidget(card(makeAdvancedCard(), zpSurface));
-  layout->addStretch();
-  return column_;
+    layout.addWidget(card(content, zpSurface));
+  layout.addWidget(card(makeAdvancedCard(), zpSurface));
 }
 
 QWidget* SettingsView::makeAmazonCard() {
@@ -221,7 +222,7 @@ QWidget* SettingsView::makeAdvancedCard() {
   auto* signInLayout = row(signInRow, 10);
   signInAgain_ = QuietButtonStyle::makeButton("Sign in again", zpPrimary);
   connect(signInAgain_, &QPushButton::clicked, this, [this] { model_.signInAgain(); });
-  signInLayout->addWidget(signInAgain_, 0, Qt::AlignVCenter);
+  signInLayout->addWidget(signInAgain_, 0, Qt::AlignLeft | Qt::AlignVCenter);  // its own width, message or not
   signInMessage_ = new Help(QString());
   signInLayout->addWidget(signInMessage_, 1, Qt::AlignVCenter);
   layout->addWidget(signInRow);
@@ -249,7 +250,7 @@ QWidget* SettingsView::makeArchiveRow(const ArchiveRecord& record) {
   auto* remove = QuietButtonStyle::makeButton("Delete\u2026", zpDanger);
   remove->setObjectName(qtText("delete:" + record.id));
   remove->setAccessibleName(qtText("Delete \"" + record.name + "\" from storage"));
-  connect(remove, &QPushButton::clicked, this, [this, record] { openDeleteSheet(record); });
+  connect(remove, &QPushButton::clicked, this, [this, id = record.id] { openDeleteSheet(id); });
   layout->addWidget(remove, 0, Qt::AlignVCenter);
   return line;
 }
@@ -301,7 +302,7 @@ void SettingsView::rebuildArchiveRows() {
     delete item;
   }
   const auto archives = model_.deletableArchives();
-  for (const auto& record : archives) archiveRowsLayout_->addWidget(makeArchiveRow(record));
+  for (const auto& record : archives) archiveRowsLayout_->addWidget(makeArchiveRow(*record));
   archiveRows_->setVisible(!archives.empty());
 }
 
@@ -337,10 +338,12 @@ void SettingsView::amazonWizardEnded(bool finished) {
   showStoredValues();
 }
 
-void SettingsView::openDeleteSheet(const ArchiveRecord& record) {
+void SettingsView::openDeleteSheet(const std::string& id) {
   if (deleteSheet_) return;
+  std::unique_ptr<DeleteArchiveModel> model = model_.deleteModel(id);
+  if (!model) return;  // not reached: the store keeps every archive it ever held
   deleteSheet_ = new DeleteSheet(
-      model_.deleteModel(record), [this] { closeDeleteSheet(); }, this);
+      std::move(model), [this] { closeDeleteSheet(); }, this);
   deleteSheet_->show();
 }
 

@@ -3,13 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ZephaltCore/Catalog.h"
+#include "ZephaltUI/Main/SectionPage.h"
 
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zephalt {
@@ -27,8 +28,9 @@ class Stepper;
 class ToggleSwitch;
 class WizardModel;
 
-/// The Settings page: one settings model drawn as five cards in a scrolling column (at most 820
-/// wide, 28 from every side, centred; its items 16 apart) under the page header "Settings":
+/// The Settings page: one settings model drawn as five cards in the section pages' scrolling
+/// column (`SectionPage`: at most 820 wide and centred in the page's full width, 28 from every
+/// side, its items 16 apart) under the page header "Settings":
 /// the Amazon Photos switch, the days thawed files stay ready, the spending alert, password
 /// protection (a placeholder) and a collapsible "Advanced" card with the bucket and region, a new
 /// sign-in and one "Delete…" row per deletable archive.
@@ -44,8 +46,9 @@ class WizardModel;
 ///   these two are disabled.
 /// - "Delete…" opens a DeleteSheet over a new delete model for that archive. Closing the sheet
 ///   refreshes the host and rebuilds the rows.
-/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read again
-///   when the page is shown, after a sheet closes and on `reload()`.
+/// - The stored values (stepper, cost note, bucket, region) and the archive rows are read when the
+///   page is made, again each time it is shown after it was hidden, after a sheet closes and on
+///   `reload()`. Each row's button keeps only its archive's id.
 ///
 /// A page destroyed while its Amazon Photos wizard is open closes the wizard as cancelled (the
 /// model hears `amazonSetupEnded()`); a deletion under way finishes on its own. The model and the
@@ -53,9 +56,6 @@ class WizardModel;
 class SettingsView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int maximumColumnWidth = 820;
-  static constexpr int margin = 28;
-  static constexpr int itemSpacing = 16;
   static constexpr int cardSpacing = 8;
   static constexpr int passwordCardSpacing = 6;
   static constexpr int advancedSpacing = 12;
@@ -69,7 +69,7 @@ class SettingsView : public QWidget {
   void reload();
 
   // The parts tests and the gallery reach for.
-  QScrollArea* scrollArea() const { return scroll_; }
+  SectionPage* scrollArea() const { return scroll_; }
   QWidget* column() const { return column_; }
   ToggleSwitch* pathwaySwitch() const { return pathwaySwitch_; }
   Stepper* restoreDaysStepper() const { return daysStepper_; }
@@ -92,10 +92,11 @@ class SettingsView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* makeColumn();
+  void fillColumn(QVBoxLayout& layout);
   QWidget* makeAmazonCard();
   QWidget* makeDaysCard();
   QWidget* makeAlertCard();
@@ -112,13 +113,13 @@ class SettingsView : public QWidget {
 
   void openAmazonWizard();
   void amazonWizardEnded(bool finished);
-  void openDeleteSheet(const ArchiveRecord& record);
+  void openDeleteSheet(const std::string& id);
   void closeDeleteSheet();
 
   SettingsModel& model_;
   SettingsHost& host_;
 
-  QScrollArea* scroll_ = nullptr;
+  SectionPage* scroll_ = nullptr;
   QWidget* column_ = nullptr;
   ToggleSwitch* pathwaySwitch_ = nullptr;
   Note* pathwayNote_ = nullptr;
@@ -136,6 +137,8 @@ class SettingsView : public QWidget {
   Help* signInMessage_ = nullptr;
   QWidget* archiveRows_ = nullptr;
   QVBoxLayout* archiveRowsLayout_ = nullptr;
+
+  bool readAgainOnShow_ = false;  ///< hidden since the last read
 
   QPointer<DeleteSheet> deleteSheet_;
   std::unique_ptr<WizardModel> amazonWizard_;
