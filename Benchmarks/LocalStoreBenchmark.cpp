@@ -129,7 +129,11 @@ void save(const fs::path& dir) {
     LocalStore store(folder / "store");
     auto copy = record;
     const auto baseline = bench::resetPeak();
-    saved = std::min(saved, bench::secondsFor([&] { store.save(std::move(copy)); }));
+    // The store writes in the background: the save counts until its file is on disk.
+    saved = std::min(saved, bench::secondsFor([&] {
+                       store.save(std::move(copy));
+                       store.flush();
+                     }));
     extra = std::max(extra, bench::statusBytes("VmHWM") - baseline);
   }
   const auto size = fs::file_size(dir / "0/codec.json");

@@ -36,6 +36,10 @@ class JsonFragments {
  public:
   /// Forgets every text not used since the last call, with the owners it holds.
   void sweep();
+  /// The length of the last whole text written with these fragments (0 before any), noted by
+  /// its writer so the next text can have its room reserved at once instead of doubling into it.
+  std::size_t lastLength() const { return lastLength_; }
+  void noteLength(std::size_t length) { lastLength_ = length; }
 
  private:
   friend class JsonWriter;
@@ -45,6 +49,7 @@ class JsonFragments {
     bool used = true;
   };
   std::map<std::pair<const void*, std::size_t>, Fragment> fragments_;
+  std::size_t lastLength_ = 0;
 };
 
 /// Writes JSON text value by value into a growing string, without building a document first, so

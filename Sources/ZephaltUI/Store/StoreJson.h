@@ -32,8 +32,12 @@ template <typename T>
 std::string encodeStoreJson(const T& value, JsonFragments* fragments = nullptr) {
   JsonWriter writer(JsonWriter::Style::pretty);
   writer.useFragments(fragments);
+  // A text mostly made of the last one's fragments is about as long as the last one.
+  if (fragments != nullptr) writer.reserve(fragments->lastLength() + fragments->lastLength() / 16);
   writeJson(writer, value, DateForm::secondsSince2001);
-  if (fragments != nullptr) fragments->sweep();
+  if (fragments == nullptr) return writer.takeText();
+  fragments->sweep();
+  fragments->noteLength(writer.text().size());
   return writer.takeText();
 }
 
