@@ -27,6 +27,7 @@
 #include "WidgetTesting.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Cancellation.h"
+#include "ZephaltCore/Files.h"
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
@@ -50,6 +51,7 @@
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/SettingsView.h"
 #include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/Store/StoreJson.h"
 #include "ZephaltUI/Upload/UploadQueue.h"
 #include "ZephaltUI/Wizard/WizardView.h"
 #include "ZephaltUI/Worker.h"
@@ -493,6 +495,38 @@ TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheMode
   EXPECT_TRUE(tornDown);
   EXPECT_EQ(runningWorkerCount(), 0);
   QApplication::processEvents();  // outcomes posted by the stopped workers find no model and are dropped
+}
+
+TEST_F(AppSceneTest, QuittingDuringABackgroundSaveOfALargeQueueLeavesItsNewContent) {
+  // A queued upload of 40,000 files: its list takes a while to write, in the background.
+  QueuedUpload big = queuedFolder("Big");
+  std::vector<ScannedFile> files;
+  for (int i = 0; i < 40'000; ++i)
+    files.push_back({"Album " + std::to_string(i / 100) + "/IMG_" + std::to_string(i) + ".jpg", 1000 + i,
+                     test::utc(2025, 1, 1), false});
+  big.plan = planArchive(files, PlanMode::smartBundling, 1'073'741'824, 1'073'741'824, 65'535);
+  big.files = std::move(files);
+  big.state = QueuedUpload::State::paused();
+  store->setUploadQueue({big});
+  store->flush();
+  fake->setUploadDelay(std::chrono::hours(1));
+  makeScene();
+  scene->showWindow();
+
+  // Resume, then quit the way main.cpp does while its saves are still being written.
+  app->queue().resume(big.archiveID);
+  app->queue().pause(big.archiveID);
+  EXPECT_TRUE(finishQuitting([&] {
+    scene.reset();
+    app.reset();
+    store.reset();  // the last owner: the store finishes its writes as it goes
+  }));
+  const auto text = readFileContents(temp / "store/upload-queue.json");
+  const auto saved = decodeStoreJson<std::vector<QueuedUpload>>(text);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].state, QueuedUpload::State::paused());
+  EXPECT_EQ(saved[0].files, big.files);
+  EXPECT_EQ(text, encodeStoreJson(saved)) << "the text as the queue writes it, byte for byte";
 }
 
 // MARK: Gallery

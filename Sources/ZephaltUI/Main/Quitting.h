@@ -33,8 +33,9 @@ class QuitSignals : public QObject {
 /// stop, waits up to `timeout` for all of them to return, and then runs `tearDown` (destroying the
 /// windows and models) and returns true. When a worker is still running after `timeout`, returns
 /// false without tearing anything down: the models stay alive under it, and the caller ends the
-/// process at once (`std::quick_exit`). Files are written atomically, so nothing is left
-/// half-written either way. Call on the GUI thread.
+/// process at once (`std::quick_exit`). The local store writes in the background: tearing down
+/// the last owner of the store finishes its writes, and files are written atomically, so each is
+/// left with its old or its new content either way. Call on the GUI thread.
 bool finishQuitting(const std::function<void()>& tearDown, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace zephalt
