@@ -28,9 +28,9 @@ namespace zephalt {
 namespace fs = std::filesystem;
 
 ArchiveUploadError::ArchiveUploadError(Kind kind, std::string key, std::int64_t expected, std::int64_t found)
-    : std::runtime_error(kind == Kind::sourceUnavailable ? "archived folder unavailable"
+    : std::runtime_error(kind == Kind::sourceUnavailable    ? "archived folder unavailable"
                          : kind == Kind::verificationFailed ? "verification failed for " + key
-                                                             : "existing object of another size: " + key),
+                                                            : "existing object of another size: " + key),
       kind_(kind),
       key_(std::move(key)),
       expected_(expected),
@@ -61,7 +61,7 @@ void S3MultipartUploads::completeMultipart(const std::string& key, const std::st
   s3_.completeMultipart(key, uploadID, completed, stop);
 }
 std::vector<ListedPart> S3MultipartUploads::listParts(const std::string& key, const std::string& uploadID,
-                                                            std::stop_token stop) {
+                                                      std::stop_token stop) {
   return s3_.listParts(key, uploadID, stop);
 }
 void S3MultipartUploads::abortMultipart(const std::string& key, const std::string& uploadID, std::stop_token stop) {
@@ -79,6 +79,20 @@ struct CountingSink final : ByteSink {
 enum class Check { unchanged, missing, unreadable };
 
 constexpr std::int64_t singleFileReadSize = 8 * 1024 * 1024;
+
+/// Opens the scanned `file` at `path` for reading, as `openRegularFile` does (a pipe or device in
+/// its place neither blocks nor feeds the upload). Something other than a regular file there now
+/// means the file changed since the scan: `ZipWriteError::fileChanged`. Other failures throw
+/// std::system_error.
+FileDescriptor openScannedFile(const ScannedFile& file, const fs::path& path) {
+  try {
+    return openRegularFile(path, FollowLinks::yes);
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::invalid_argument || error.code() == std::errc::is_a_directory)
+      throw ZipWriteError::fileChanged(file.relativePath);
+    throw;
+  }
+}
 
 /// One call of `ArchiveUploader::upload`: the objects of one plan, one after another.
 class UploadPass {
@@ -277,7 +291,15 @@ StoredObject UploadPass::uploadFile(const ScannedFile& file, const std::string& 
   if (!path) throw ZipWriteError::fileChanged(file.relativePath);
   if (file.size > uploader_.partSize) return uploadLargeFile(file, *path, key);
 
-  const std::string content = readFileContents(*path);
+  std::string content;
+  try {
+    // One byte more than scanned is enough to tell that it grew.
+    content = readAll(openScannedFile(file, *path).get(), "cannot read " + path->string(),
+                      static_cast<std::size_t>(file.size));
+  } catch (const std::system_error& error) {
+    if (error.code() != std::errc::file_too_large) throw;
+    throw ZipWriteError::fileChanged(file.relativePath);
+  }
   if (static_cast<std::int64_t>(content.size()) != file.size || check(file) != Check::unchanged)
     throw ZipWriteError::fileChanged(file.relativePath);
   try {
@@ -293,8 +315,7 @@ StoredObject UploadPass::uploadLargeFile(const ScannedFile& file, const fs::path
   const auto partSize = partSizeForObject(file.size, uploader_.partSize);
   auto sink = run_.makeSink(key, run_.digest({file}), partSize, file.size);
   {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.isOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    const FileDescriptor fd = openScannedFile(file, path);
     if (::lseek(fd.get(), sink->resumeOffset(), SEEK_SET) < 0)
       throw std::system_error(errno, std::generic_category(), "cannot seek in " + path.string());
     sink->skipResumedBytes();
@@ -382,8 +403,8 @@ ArchiveRecord UploadPass::upload(const ArchivePlan& plan, std::vector<SkippedFil
     const auto kept = recheck({file}, skipped);
     if (kept.empty()) continue;
     const auto key = keyOf(file);
-    DoneFile record{uploadFile(file, key), {{file.relativePath, file.size, file.modified, StoredLocation::object(key)}},
-                    {}};
+    DoneFile record{
+        uploadFile(file, key), {{file.relativePath, file.size, file.modified, StoredLocation::object(key)}}, {}};
     run_.saveDone(record);
     done.insert_or_assign(key, std::move(record));
   }
@@ -438,8 +459,8 @@ ArchiveRecord ArchiveUploader::upload(const ScanResult& scan, const ArchivePlan&
                                       const std::string& name, SourceKind sourceKind,
                                       const std::optional<std::string>& previousArchiveID,
                                       const std::vector<AmazonPhotosFile>& amazonPhotos,
-                                      const std::vector<SkippedFile>& skipped, Date createdAt,
-                                      const Progress& progress, std::stop_token stop) const {
+                                      const std::vector<SkippedFile>& skipped, Date createdAt, const Progress& progress,
+                                      std::stop_token stop) const {
   if (!isSafeArchiveID(archiveID)) throw std::invalid_argument("archive id is not a safe folder name");
   UploadPass pass(*this, scan.root, archiveID, progress, stop);
   auto makeRecord = [&](std::vector<CatalogFile> files, std::vector<StoredObject> objects,

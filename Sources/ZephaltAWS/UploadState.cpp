@@ -1,8 +1,6 @@
 #include "ZephaltAWS/UploadState.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -11,7 +9,6 @@
 #include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/Files.h"
-#include "ZephaltCore/PosixFile.h"
 #include "ZephaltCore/ZipLayout.h"
 
 namespace zephalt {
@@ -99,11 +96,10 @@ std::string encode(const T& record) {
 // feeds the reader.
 template <typename T>
 std::optional<T> decodeFile(const fs::path& path) {
+  // The list of parts of the largest object S3 takes stays far below this.
+  constexpr std::uint64_t maxStateBytes = std::uint64_t{256} << 20;
   try {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const std::string text = readAll(fd.get(), "cannot read " + path.string());
+    const std::string text = readRegularFile(path, maxStateBytes, FollowLinks::no);
     JsonReader reader(text);
     T record = readJson<T>(reader, DateForm::secondsSince2001);
     reader.expectEnd();
@@ -187,8 +183,8 @@ bool isSafeArchiveID(std::string_view archiveID) {
          archiveID.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-UploadRun::UploadRun(MultipartUploadService& s3, fs::path stateDirectory, std::string archiveID,
-                     std::int64_t partSize, Progress progress, std::stop_token stop)
+UploadRun::UploadRun(MultipartUploadService& s3, fs::path stateDirectory, std::string archiveID, std::int64_t partSize,
+                     Progress progress, std::stop_token stop)
     : s3_(s3),
       stateDirectory_(std::move(stateDirectory)),
       archiveID_(std::move(archiveID)),
@@ -279,8 +275,8 @@ std::unique_ptr<MultipartSink> UploadRun::makeSink(const std::string& key, const
     if (progress_) progress_({doneAtStart + state.uploadedBytes(), total, key});
     throwIfCancelled(stop_);
   };
-  return std::make_unique<MultipartSink>(s3_, key, "DEEP_ARCHIVE", objectPartSize, std::move(resume),
-                                         std::move(save), stop_);
+  return std::make_unique<MultipartSink>(s3_, key, "DEEP_ARCHIVE", objectPartSize, std::move(resume), std::move(save),
+                                         stop_);
 }
 
 void UploadRun::discardResume(const std::string& key) noexcept {

@@ -20,6 +20,7 @@
 #include "ZephaltUI/Main/AppScene.h"
 #include "ZephaltUI/Main/Quitting.h"
 #include "ZephaltUI/Main/SingleInstance.h"
+#include "ZephaltUI/Main/StartRefusal.h"
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/SystemAmazonPhotosHelper.h"
 #include "ZephaltUI/SystemNotifier.h"
@@ -69,6 +70,11 @@ int main(int argc, char* argv[]) {
   // Before the log or the store is touched: one instance per store.
   SingleInstance instance(folder);
   if (instance.outcome() == SingleInstance::Outcome::handedOver) return 0;
+  if (instance.outcome() == SingleInstance::Outcome::refused) {
+    // Never run unguarded: a second instance could run the same upload queue over the same store.
+    refuseToStart(instance.problem(), quitSignals);
+    return 1;
+  }
 
   std::unique_ptr<AppModel> app;
   if (demo) {

@@ -80,8 +80,16 @@ std::int64_t fillCopy(int from, int to, const fs::path& source) {
 /// holds a partial photo: the copy is moved into place (never replacing anything) only once it
 /// is complete and has the scanned size.
 void copyPhoto(const ScannedFile& file, const fs::path& source, const fs::path& target) {
-  FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!from.isOpen()) throwErrno("cannot open " + source.string());
+  FileDescriptor from;
+  try {
+    // A pipe or a device in the photo's place (a link to /dev/zero would fill the disk) is no
+    // longer the photo that was scanned.
+    from = openRegularFile(source, FollowLinks::yes);
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::invalid_argument || error.code() == std::errc::is_a_directory)
+      throw AmazonCopyError::fileChanged(file.relativePath);
+    throw;
+  }
   const fs::path temporary = target.parent_path() / (".zephalt-" + makeUUID() + ".part");
   FileDescriptor to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!to.isOpen()) throwErrno("cannot create " + temporary.string());

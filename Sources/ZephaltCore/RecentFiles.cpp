@@ -1,15 +1,18 @@
 #include "ZephaltCore/RecentFiles.h"
 
 #include <expat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "ZephaltCore/Encoding.h"
+#include "ZephaltCore/Files.h"
+#include "ZephaltCore/PosixFile.h"
 
 namespace zephalt {
 
@@ -92,11 +95,17 @@ struct FreeParser {
   void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
 
-// The files of the list, or nothing when it cannot be read or is not well-formed XML.
+// The files of the list, or nothing when it cannot be read or is not well-formed XML. Only a
+// regular file is read (a pipe or device put there neither blocks the scan nor feeds it for ever);
+// it is parsed as it is read, so its size needs no bound.
 std::optional<std::vector<ListedFile>> readList(const std::filesystem::path& listFile) {
   if (listFile.empty()) return std::nullopt;
-  std::ifstream in(listFile, std::ios::binary);
-  if (!in) return std::nullopt;
+  FileDescriptor in;
+  try {
+    in = openRegularFile(listFile, FollowLinks::yes);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
   std::unique_ptr<XML_ParserStruct, FreeParser> parser(XML_ParserCreate("UTF-8"));
   if (!parser) return std::nullopt;
   ListReader reader;
@@ -109,13 +118,12 @@ std::optional<std::vector<ListedFile>> readList(const std::filesystem::path& lis
       [](void* data, const XML_Char* name) { static_cast<ListReader*>(data)->end(name); });
   char buffer[64 * 1024];
   for (;;) {
-    in.read(buffer, sizeof buffer);
-    const auto got = static_cast<int>(in.gcount());
-    const bool last = got < static_cast<int>(sizeof buffer);
-    if (XML_Parse(parser.get(), buffer, got, last) != XML_STATUS_OK) return std::nullopt;
-    if (last) break;
+    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (XML_Parse(parser.get(), buffer, static_cast<int>(got), got == 0) != XML_STATUS_OK) return std::nullopt;
+    if (got == 0) break;
   }
-  if (in.bad()) return std::nullopt;
   return std::move(reader.files);
 }
 

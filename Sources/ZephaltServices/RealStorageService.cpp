@@ -1,12 +1,12 @@
 // Construction, the account file, the limited key and the shared steps of every operation.
 
-#include "ZephaltCore/JsonDocument.h"
 #include "ZephaltServices/RealStorageService.h"
 
 #include "ZephaltAWS/CurlHTTPTransport.h"
 #include "ZephaltAWS/SecretBytes.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/Json.h"
+#include "ZephaltCore/JsonDocument.h"
 
 namespace zephalt {
 
@@ -65,8 +65,10 @@ RealStorageService::RealStorageService(fs::path supportDirectory, AWSEndpoints e
 // MARK: Shared steps
 
 RealStorageService::Account RealStorageService::readAccount() const {
+  // A few hundred bytes when written by the app; a link, a pipe or a larger file is not its own.
+  constexpr std::uint64_t maxAccountBytes = 1 << 20;
   try {
-    return Account::fromJSON(readFileContents(supportDirectory_ / accountFileName));
+    return Account::fromJSON(readRegularFile(supportDirectory_ / accountFileName, maxAccountBytes, FollowLinks::no));
   } catch (const std::exception&) {
     throw NotSetUp();  // missing, unreadable or malformed: all mean setup has not finished here
   }

@@ -1,13 +1,18 @@
 #include "ZephaltUI/DesktopApplication.h"
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
+#include <system_error>
+
+#include "ZephaltCore/Files.h"
 
 namespace zephalt {
 namespace {
 
 constexpr std::string_view entryGroup = "[Desktop Entry]";
+/// Far above any real desktop entry; a larger file is not one.
+constexpr std::uint64_t maxDesktopEntryBytes = 1 << 20;
 
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -211,11 +216,17 @@ std::optional<DesktopEntry> findDesktopEntry(const std::vector<std::filesystem::
   const std::string fileName = std::string(id) + ".desktop";
   for (const auto& folder : dataDirs) {
     const auto file = folder / "applications" / fileName;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) continue;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::string text;
+    try {
+      // A pipe or device of that name is no entry: it is neither waited for nor read.
+      text = readRegularFile(file, maxDesktopEntryBytes, FollowLinks::yes);
+    } catch (const std::system_error& error) {
+      const auto code = error.code();
+      if (code == std::errc::no_such_file_or_directory || code == std::errc::invalid_argument ||
+          code == std::errc::is_a_directory)
+        continue;
+      return std::nullopt;
+    }
     auto entry = parseDesktopEntry(text);
     if (!entry || entry->hidden) return std::nullopt;
     entry->file = file;

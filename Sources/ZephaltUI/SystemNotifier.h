@@ -9,7 +9,8 @@ namespace zephalt {
 /// Desktop notifications through the freedesktop notification service
 /// (org.freedesktop.Notifications.Notify on the session bus): application name "Zephalt", the
 /// title as summary, the body, the freedesktop sound theme's message sound and the server's
-/// default time-out.
+/// default time-out. Servers may render the body (some the summary too) as markup, so "&", "<"
+/// and ">" are sent as "&amp;", "&lt;" and "&gt;" in both: a name always shows as itself.
 ///
 /// The call is sent without waiting for an answer, so a slow or hung notification server never
 /// holds up the caller. With no bus connection, or no server on the bus, nothing is shown and

@@ -11,8 +11,10 @@ namespace zephalt::test {
 
 namespace {
 
-[[noreturn]] void runChild(int output, const std::function<std::string()>& work) {
-  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+[[noreturn]] void runChild(int output, const std::function<std::string()>& work, bool dropPrivileges) {
+  if (dropPrivileges && ::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    ::_exit(2);
   std::string text;
   try {
     text = work();
@@ -28,16 +30,14 @@ namespace {
   ::_exit(0);
 }
 
-}  // namespace
-
-std::string runUnprivileged(const std::function<std::string()>& work) {
+std::string runForked(const std::function<std::string()>& work, bool dropPrivileges) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::close(pipeFds[0]);
-    runChild(pipeFds[1], work);
+    runChild(pipeFds[1], work, dropPrivileges);
   }
   ::close(pipeFds[1]);
   std::string text;
@@ -48,9 +48,15 @@ std::string runUnprivileged(const std::function<std::string()>& work) {
   int status = 0;
   ::waitpid(child, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return text;
-  ADD_FAILURE() << "unprivileged child failed (status " << status
+  ADD_FAILURE() << "child process failed (status " << status
                 << "; 2: could not drop privileges, 3: the work threw, 4: could not report)";
   return "";
 }
+
+}  // namespace
+
+std::string runUnprivileged(const std::function<std::string()>& work) { return runForked(work, true); }
+
+std::string runInChildProcess(const std::function<std::string()>& work) { return runForked(work, false); }
 
 }  // namespace zephalt::test

@@ -13,4 +13,10 @@ namespace zephalt::test {
 /// private to its owner until the test opens it (for example with `fs::perms::others_exec`).
 std::string runUnprivileged(const std::function<std::string()>& work);
 
+/// Runs `work` in a forked child process with the test's own ids, for work that must not leave
+/// state in the test process (a library that reads the environment once per process, a mount
+/// namespace of its own). Returns what `work` returned; a child whose `work` throws fails the
+/// calling test and gives "".
+std::string runInChildProcess(const std::function<std::string()>& work);
+
 }  // namespace zephalt::test

@@ -46,7 +46,8 @@ class ArchiveUploaderTest : public test::PeerTestSuite<AWSPeer> {
     PeerTestSuite::SetUp();
     writeTextFile(source_ / "empty.txt", "");
     writeTextFile(source_ / "notes/caf\xC3\xA9 menu.txt", "croissant");
-    for (int i = 0; i < 12; ++i) writeTextFile(source_ / ("small/f" + std::to_string(i) + ".txt"), pattern(300 + i, 'a'));
+    for (int i = 0; i < 12; ++i)
+      writeTextFile(source_ / ("small/f" + std::to_string(i) + ".txt"), pattern(300 + i, 'a'));
     writeTextFile(source_ / "big/one.bin", pattern(3 * partSize + 17, 'x'));
     writeTextFile(source_ / "big/exact.bin", pattern(partSize + 1, 'y'));
     scan_ = scanFolder(source_);
@@ -61,8 +62,8 @@ class ArchiveUploaderTest : public test::PeerTestSuite<AWSPeer> {
 
   ArchiveRecord upload(const std::string& id, std::stop_token stop = {},
                        const ArchiveUploader::Progress& progress = {}) {
-    return uploader().upload(scan_, plan_, id, "source", SourceKind::regularFolder, std::nullopt, {}, {},
-                             currentDate(), progress, stop);
+    return uploader().upload(scan_, plan_, id, "source", SourceKind::regularFolder, std::nullopt, {}, {}, currentDate(),
+                             progress, stop);
   }
 
   // Deep Archive objects must be thawed before they can be read.
@@ -199,8 +200,7 @@ TEST_F(ArchiveUploaderTest, ACatalogAlreadyStoredIsReturnedNotReplaced) {
 
 TEST_F(ArchiveUploaderTest, CancellingStopsBetweenObjectsAndTheNextCallFinishes) {
   std::stop_source stop;
-  EXPECT_THROW(upload("a4", stop.get_token(), [&](const UploadProgress&) { stop.request_stop(); }),
-               OperationCancelled);
+  EXPECT_THROW(upload("a4", stop.get_token(), [&](const UploadProgress&) { stop.request_stop(); }), OperationCancelled);
   const auto record = upload("a4");
   expectEveryFileRestorable(record);
 }
@@ -244,6 +244,28 @@ TEST_F(ArchiveUploaderTest, RefusesWhatItMustNotStore) {
     } catch (const ArchiveUploadError& error) {
       EXPECT_EQ(error.kind(), ArchiveUploadError::Kind::sourceUnavailable);
     }
+  }
+}
+
+TEST_F(ArchiveUploaderTest, APipeInAScannedFilesPlaceFailsTheUploadInsteadOfHangingIt) {
+  // One file sent in one request and one sent in parts; each is a named pipe with no writer by
+  // the time it is read, which would block an ordinary open for ever.
+  writeTextFile(source_ / "mid/single.bin", pattern(20'000, 'm'));
+  rescan();
+  TemporaryFolder aside;
+  int attempt = 0;
+  for (const std::string name : {"mid/single.bin", "big/one.bin"}) {
+    SCOPED_TRACE(name);
+    fs::rename(source_ / name, aside / "kept");
+    ASSERT_EQ(::mkfifo((source_ / name).c_str(), 0600), 0);
+    try {
+      upload("pipe" + std::to_string(++attempt));
+      ADD_FAILURE() << "no error";
+    } catch (const ZipWriteError& error) {
+      EXPECT_EQ(error, ZipWriteError::fileChanged(name));
+    }
+    fs::remove(source_ / name);
+    fs::rename(aside / "kept", source_ / name);
   }
 }
 

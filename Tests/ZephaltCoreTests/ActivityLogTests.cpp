@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -7,6 +11,7 @@
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltCore/PosixFile.h"
 
 namespace zephalt {
 namespace {
@@ -60,6 +65,53 @@ TEST(ActivityLog, LosesTheLineQuietlyWhenTheFolderCannotBeMade) {
   ActivityLog log(folder / "blocker/logs/activity.log");
   log.write("lost", when);
   EXPECT_FALSE(fs::exists(folder / "blocker/logs"));
+}
+
+TEST(ActivityLog, AppendsOnlyToARegularFileAndSaysOnceWhenItCannot) {
+  FileDescriptor reader;  // keeps the second case's pipe open for reading, so a writer's open succeeds
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"pipe without a reader", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"pipe with a reader",
+       [&](const fs::path& file) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         reader = FileDescriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+         ASSERT_TRUE(reader.isOpen());
+       }},
+      {"folder", [](const fs::path& file) { fs::create_directory(file); }},
+      {"link to another file",
+       [](const fs::path& file) {
+         writeTextFile(file.parent_path() / "other.txt", "other");
+         fs::create_symlink(file.parent_path() / "other.txt", file);
+       }},
+      {"link to nowhere", [](const fs::path& file) { fs::create_symlink(file.parent_path() / "missing", file); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    TemporaryFolder folder;
+    const auto file = folder / "activity.log";
+    make(file);
+    const auto kind = fs::symlink_status(file).type();
+    std::vector<std::string> reports;
+    ActivityLog log(file, 2'000'000, [&](std::string_view line) { reports.emplace_back(line); });
+    log.write("one", when);
+    log.write("two", when);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].starts_with("cannot use the activity log " + file.string() + " (")) << reports[0];
+    EXPECT_TRUE(reports[0].ends_with("); going on without it")) << reports[0];
+    EXPECT_EQ(fs::symlink_status(file).type(), kind);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    if (fs::exists(folder / "other.txt")) {
+      EXPECT_EQ(readFileContents(folder / "other.txt"), "other");
+    }
+    if (reader.isOpen()) {
+      char byte = 0;
+      EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a line went into the pipe";
+    }
+    log.setFile(file);  // pointed at a file again: a failure is worth saying again
+    log.write("three", when);
+    EXPECT_EQ(reports.size(), 2u);
+    reader = FileDescriptor();
+  }
 }
 
 TEST(ActivityLog, ConcurrentLinesNeverInterleave) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -94,6 +95,15 @@ TEST(RecentFiles, MissingOrBrokenListGivesNoDatesAndNoIndex) {
   test::writeTextFile(folder / "empty.xbel", R"(<?xml version="1.0"?><xbel version="1.0"/>)");
   EXPECT_TRUE(DesktopRecentFiles(folder / "empty.xbel").isIndexed("/"));
   EXPECT_FALSE(DesktopRecentFiles(fs::path()).isIndexed("/"));
+
+  // A pipe without a writer and an endless device are neither waited for nor read.
+  ASSERT_EQ(::mkfifo((folder / "pipe.xbel").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "zero.xbel");
+  for (const auto* name : {"pipe.xbel", "zero.xbel"}) {
+    const DesktopRecentFiles hostile(folder / name);
+    EXPECT_TRUE(hostile.lastOpened({"/"}, distantPast()).empty()) << name;
+    EXPECT_FALSE(hostile.isIndexed("/")) << name;
+  }
 }
 
 TEST(RecentFiles, ListLivesInTheDataHome) {

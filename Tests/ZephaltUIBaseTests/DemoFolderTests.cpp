@@ -27,6 +27,11 @@ mode_t modeOf(const fs::path& path) {
   return status.st_mode & 07777;
 }
 
+/// This user's `n`th (from 1) per-user folder in the sandbox's temporary folder.
+fs::path perUser(const test::DemoSandbox& sandbox, int n = 1) {
+  return sandbox.tmp() / ("zephalt-" + std::to_string(::geteuid()) + (n > 1 ? "-" + std::to_string(n) : ""));
+}
+
 /// True when `base` is a folder made by the mkdtemp fallback in `parent`.
 bool isFreshFolder(const fs::path& base, const fs::path& parent) {
   return base.parent_path() == parent && base.filename().string().starts_with("zephalt-demo-") &&
@@ -83,7 +88,8 @@ TEST(DemoFolder, RuntimeFolderThatIsNotPrivateIsNotUsed) {
   fs::permissions(sandbox.runtime(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                   fs::perm_options::replace);
   const auto location = Demo::locate();
-  EXPECT_TRUE(isFreshFolder(location.base, sandbox.tmp())) << location.base;
+  EXPECT_EQ(location.base, perUser(sandbox));
+  EXPECT_EQ(modeOf(location.base), 0700u);
 }
 
 TEST(DemoFolder, RuntimeFolderThatIsALinkIsNotUsed) {
@@ -94,44 +100,69 @@ TEST(DemoFolder, RuntimeFolderThatIsALinkIsNotUsed) {
   sandbox.environment().set("XDG_RUNTIME_DIR", sandbox.root() / "link");
 
   const auto location = startDemo();
-  EXPECT_TRUE(isFreshFolder(location.base, sandbox.tmp())) << location.base;
+  EXPECT_EQ(location.base, perUser(sandbox));
   expectVictimIntact(victim);
 }
 
-TEST(DemoFolder, PerUserFolderPlantedAsALinkIsNotUsed) {
+TEST(DemoFolder, PerUserFolderPlantedAsALinkIsPassedOverForTheNextName) {
   test::DemoSandbox sandbox;
   sandbox.environment().unset("XDG_RUNTIME_DIR");
   const fs::path victim = victimFolder(sandbox.root());
   fs::permissions(victim, fs::perms::owner_all, fs::perm_options::replace);
-  fs::create_directory_symlink(victim, sandbox.tmp() / ("zephalt-" + std::to_string(::geteuid())));
+  fs::create_directory_symlink(victim, perUser(sandbox));
 
   const auto location = startDemo();
-  EXPECT_TRUE(isFreshFolder(location.base, sandbox.tmp())) << location.base;
+  EXPECT_EQ(location.base, perUser(sandbox, 2));
+  EXPECT_EQ(modeOf(location.base), 0700u);
   EXPECT_TRUE(fs::is_regular_file(location.folder / "support/settings.json"));
   expectVictimIntact(victim);
-  // A second start makes another fresh folder rather than reusing anything.
-  const auto again = startDemo();
-  EXPECT_NE(again.base, location.base);
+  // The next starts reseed the same folder: nothing piles up in the temporary folder.
+  writeTextFile(location.folder / "support/left from before.txt", "x");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(startDemo().base, location.base);
+  EXPECT_FALSE(fs::exists(location.folder / "support/left from before.txt"));
+  EXPECT_TRUE(fs::is_regular_file(location.folder / "support/settings.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.tmp()), fs::directory_iterator()), 2);
+  expectVictimIntact(victim);
+}
+
+TEST(DemoFolder, APerUserFolderOthersMayEnterIsPassedOver) {
+  test::DemoSandbox sandbox;
+  sandbox.environment().unset("XDG_RUNTIME_DIR");
+  fs::create_directory(perUser(sandbox));
+  fs::permissions(perUser(sandbox), fs::perms::all, fs::perm_options::replace);
+  writeTextFile(perUser(sandbox) / "Zephalt Demo/support/settings.json", "planted");
+  const auto location = startDemo();
+  EXPECT_EQ(location.base, perUser(sandbox, 2));
+  EXPECT_EQ(test::readText(perUser(sandbox) / "Zephalt Demo/support/settings.json"), "planted");
+}
+
+TEST(DemoFolder, WhenEveryPerUserNameIsTakenARunGetsAFreshFolder) {
+  test::DemoSandbox sandbox;
+  sandbox.environment().unset("XDG_RUNTIME_DIR");
+  const fs::path victim = victimFolder(sandbox.root());
+  for (int n = 1; n <= 10; ++n) fs::create_directory_symlink(victim, perUser(sandbox, n));
+  const auto location = startDemo();
+  EXPECT_TRUE(isFreshFolder(location.base, sandbox.tmp())) << location.base;
   expectVictimIntact(victim);
 }
 
 TEST(DemoFolder, FoldersOfAnotherUserAreNotUsed) {
   test::DemoSandbox sandbox;
   // Pre-made by someone else, looking private: the per-user folder and the runtime folder.
-  const fs::path perUser = sandbox.tmp() / ("zephalt-" + std::to_string(::geteuid()));
-  writeTextFile(perUser / "Zephalt Demo/support/settings.json", "precious");
-  fs::permissions(perUser, fs::perms::owner_all, fs::perm_options::replace);
-  if (::chown(perUser.c_str(), otherUser, otherUser) != 0 ||
+  const fs::path taken = perUser(sandbox);
+  writeTextFile(taken / "Zephalt Demo/support/settings.json", "precious");
+  fs::permissions(taken, fs::perms::owner_all, fs::perm_options::replace);
+  if (::chown(taken.c_str(), otherUser, otherUser) != 0 ||
       ::chown(sandbox.runtime().c_str(), otherUser, otherUser) != 0)
     GTEST_SKIP() << "changing a folder's owner takes root (CI runs as root)";
 
   const auto fromRuntime = startDemo();
-  EXPECT_TRUE(isFreshFolder(fromRuntime.base, sandbox.tmp())) << fromRuntime.base;
+  EXPECT_EQ(fromRuntime.base, perUser(sandbox, 2));
 
   sandbox.environment().unset("XDG_RUNTIME_DIR");
   const auto fromTemporary = startDemo();
-  EXPECT_TRUE(isFreshFolder(fromTemporary.base, sandbox.tmp())) << fromTemporary.base;
-  EXPECT_EQ(test::readText(perUser / "Zephalt Demo/support/settings.json"), "precious");
+  EXPECT_EQ(fromTemporary.base, perUser(sandbox, 2));
+  EXPECT_EQ(test::readText(taken / "Zephalt Demo/support/settings.json"), "precious");
 }
 
 TEST(DemoFolder, LinkInPlaceOfTheDemoFolderIsRemovedNotFollowed) {

@@ -15,7 +15,6 @@
 #include "ZephaltUI/Demo/DemoStart.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
-#include "ZephaltUI/Services/RecordBuilder.h"
 #include "ZephaltUI/Store/LocalStore.h"
 
 namespace zephalt {
@@ -28,11 +27,6 @@ using test::utc;
 
 /// The demo start of these tests; its milliseconds must survive every file form.
 const Date seedNow = utc(2026, 7, 14, 9, 30, 5) + milliseconds{250};
-
-ArchivePlan standardPlan(std::vector<ScannedFile> files) {
-  return planArchive(std::move(files), PlanMode::smartBundling, standardSmallFileCutoff, standardMaxBundleBytes,
-                     standardMaxFilesPerBundle);
-}
 
 std::vector<std::string> namesOf(const fs::path& folder) {
   std::vector<std::string> names;
@@ -48,11 +42,11 @@ const ArchiveRecord& recordNamed(const std::vector<ArchiveRecord>& records, cons
   return *found;
 }
 
-/// The key of the object that holds `path` in `record`.
-std::string objectKeyOf(const ArchiveRecord& record, const std::string& path) {
+/// The catalog file at `path` in `record`.
+const CatalogFile& fileOf(const ArchiveRecord& record, const std::string& path) {
   const auto file = std::ranges::find(record.files, path, &CatalogFile::relativePath);
   if (file == record.files.end()) throw std::runtime_error("no file " + path);
-  return file->location.objectKey();
+  return *file;
 }
 
 TEST(DemoSeries, NumbersNamesAndSizesEveryFile) {
@@ -107,95 +101,167 @@ TEST_F(DemoSeedData, SettingsAreTheDemoTable) {
 }
 
 TEST_F(DemoSeedData, ArchivesArePlannedAndRecordedLikeRealUploads) {
-  struct Row {
-    std::string id, name;
-    int daysAgo;
-    std::vector<ScannedFile> stored, photos;
-  };
   const Date filesDate = seedNow - days{400};
-  auto clients = Demo::seriesFiles(
-      {{"Birchwood Bakery", "psd", 30, 22'000'000}, {"Harbor Lane Florist", "ai", 18, 35'000'000}}, filesDate);
-  clients.push_back({"Harbor Lane Florist/Final video.mov", 3'221'225'472, filesDate, false});
-  const std::vector<Row> table{
-      {"demo-family", "Family Photos 2015-2020", 64,
-       Demo::seriesFiles({{"2015/Videos", "mov", 40, 380'000'000}, {"2019/Videos", "mp4", 25, 520'000'000}}, filesDate),
-       Demo::seriesFiles({{"2015/Beach", "jpg", 120, 3'200'000}, {"2019/Birthday", "jpg", 80, 3'600'000}}, filesDate)},
-      {"demo-clients", "Old Client Projects", 210, clients, {}},
-      {"demo-wedding", "Wedding Videos", 12, Demo::seriesFiles({"Ceremony", "mov", 6, 900'000'000}, filesDate), {}},
-      {"demo-phone", "Phone Photos 2023", 3, {}, Demo::seriesFiles({"Camera Roll", "jpg", 310, 2'800'000}, filesDate)},
-  };
-
   const auto records = reread().archives();
   // The store lists oldest first.
   std::vector<std::string> ids;
   for (const auto& record : records) ids.push_back(record.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"demo-clients", "demo-family", "demo-wedding", "demo-phone"}));
 
+  // The objects, worked out by hand. A bundle is its files' bytes + 76 per file + twice the
+  // bytes of their names + 22. "demo-family": two videos to a bundle (two 2015 videos are
+  // 760,000,000 bytes + 1,000 × their numbers mod 7, a third would pass 1 GiB; two 2019 ones
+  // 1,040,000,000 + …), so 20 bundles of 2015 and 13 of 2019, the last with video 25 alone.
+  // "demo-clients": the 30 Birchwood files (660,087,000 bytes) and the first 11 Harbor ones
+  // (385,031,000) fill 1 GiB; the other 7 (245,021,000) make a second bundle; the 3 GiB video
+  // goes alone. "demo-wedding": each 900 MB video alone. "demo-phone": only photos.
+  const std::int64_t familyBundleBytes[] = {
+      760'003'274,   760'007'274,   760'011'274,   760'001'274,   760'005'274,   760'009'274,   760'006'274,
+      760'003'274,   760'007'274,   760'011'274,   760'001'274,   760'005'274,   760'009'274,   760'006'274,
+      760'003'274,   760'007'274,   760'011'274,   760'001'274,   760'005'274,   760'009'274,   1'040'003'274,
+      1'040'007'274, 1'040'011'274, 1'040'001'274, 1'040'005'274, 1'040'009'274, 1'040'006'274, 1'040'003'274,
+      1'040'007'274, 1'040'011'274, 1'040'001'274, 1'040'005'274, 520'004'148};
+  std::vector<std::pair<std::string, std::int64_t>> familyObjects;
+  for (int i = 0; i < 33; ++i)
+    familyObjects.emplace_back(
+        "archives/demo-family/bundles/bundle-00" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + ".zip",
+        familyBundleBytes[i]);
+  const struct {
+    std::string id, name;
+    int daysAgo;
+    std::size_t files, photos;
+    std::vector<std::pair<std::string, std::int64_t>> objects;
+  } table[] = {
+      {"demo-family", "Family Photos 2015-2020", 64, 65, 200, familyObjects},
+      {"demo-clients",
+       "Old Client Projects",
+       210,
+       49,
+       0,
+       {{"archives/demo-clients/bundles/bundle-0001.zip", 1'045'123'642},
+        {"archives/demo-clients/bundles/bundle-0002.zip", 245'022'002},
+        {"archives/demo-clients/files/Harbor Lane Florist/Final video.mov", 3'221'225'472}}},
+      {"demo-wedding",
+       "Wedding Videos",
+       12,
+       6,
+       0,
+       {{"archives/demo-wedding/bundles/bundle-0001.zip", 900'001'142},
+        {"archives/demo-wedding/bundles/bundle-0002.zip", 900'002'142},
+        {"archives/demo-wedding/bundles/bundle-0003.zip", 900'003'142},
+        {"archives/demo-wedding/bundles/bundle-0004.zip", 900'004'142},
+        {"archives/demo-wedding/bundles/bundle-0005.zip", 900'005'142},
+        {"archives/demo-wedding/bundles/bundle-0006.zip", 900'006'142}}},
+      {"demo-phone", "Phone Photos 2023", 3, 0, 310, {}},
+  };
   for (const auto& row : table) {
     SCOPED_TRACE(row.id);
+    const ArchiveRecord& record = recordNamed(records, row.id);
     const Date created = seedNow - days{row.daysAgo};
-    UploadJob job;
-    job.scan.root = "/Users/friend/Pictures/" + row.name;
-    job.scan.files = row.stored;
-    job.plan = standardPlan(row.stored);
-    job.archiveID = row.id;
-    job.name = row.name;
-    for (const auto& photo : row.photos)
-      job.amazonPhotos.push_back({photo.relativePath, photo.size, photo.modified, row.name + "/" + photo.relativePath});
-    job.createdAt = created;
-    EXPECT_EQ(recordNamed(records, row.id), makeRecord(job, created, created));
-  }
-
-  // What the table implies, worked out by hand.
-  const auto& family = recordNamed(records, "demo-family");
-  EXPECT_EQ(family.files.size(), 65u);
-  EXPECT_EQ(family.amazonPhotos.size(), 200u);
-  EXPECT_EQ(family.objects.size(), 33u);  // two videos to a bundle: 20 bundles of 2015, 13 of 2019
-  const auto& clientRecord = recordNamed(records, "demo-clients");
-  ASSERT_EQ(clientRecord.objects.size(), 3u);
-  EXPECT_EQ(clientRecord.objects[2].key, "archives/demo-clients/files/Harbor Lane Florist/Final video.mov");
-  EXPECT_EQ(clientRecord.objects[2].bytes, 3'221'225'472);
-  EXPECT_EQ(recordNamed(records, "demo-wedding").objects.size(), 6u);  // each 900 MB video alone
-  const auto& phone = recordNamed(records, "demo-phone");
-  EXPECT_TRUE(phone.objects.empty());
-  EXPECT_TRUE(phone.files.empty());
-  ASSERT_EQ(phone.amazonPhotos.size(), 310u);
-  EXPECT_EQ(phone.amazonPhotos[0], (AmazonPhotosFile{"Camera Roll/IMG_0001.jpg", 2'801'000, filesDate,
-                                                     "Phone Photos 2023/Camera Roll/IMG_0001.jpg"}));
-  for (const auto& record : records) {
+    EXPECT_EQ(record.schemaVersion, 1);
+    EXPECT_EQ(record.name, row.name);
+    EXPECT_EQ(record.sourcePath, "/Users/friend/Pictures/" + row.name);
+    EXPECT_EQ(record.sourceKind, SourceKind::regularFolder);
+    EXPECT_EQ(record.mode, PlanMode::smartBundling);
+    EXPECT_EQ(record.createdAt, created);
     EXPECT_EQ(record.status, ArchiveStatus::complete);
+    EXPECT_EQ(record.previousArchiveID, std::nullopt);
+    EXPECT_TRUE(record.skipped.empty());
+    EXPECT_EQ(record.files.size(), row.files);
+    EXPECT_EQ(record.amazonPhotos.size(), row.photos);
+    std::vector<std::pair<std::string, std::int64_t>> objects;
     for (const auto& object : record.objects) {
-      EXPECT_FALSE(object.deletedAt);
+      objects.emplace_back(object.key, object.bytes);
+      EXPECT_EQ(object.uploadedAt, created);
       EXPECT_FALSE(object.superseded);
+      EXPECT_FALSE(object.deletedAt);
+    }
+    EXPECT_EQ(objects, row.objects);
+    for (const auto& file : record.files) {
+      EXPECT_EQ(file.modified, filesDate) << file.relativePath;
+      EXPECT_TRUE(std::ranges::any_of(objects, [&](const auto& o) { return o.first == file.location.objectKey(); }))
+          << file.relativePath;
     }
   }
+
+  // Where single files lie: a bundle entry's data follows its 30-byte header and its name.
+  const auto fileNamed = [&](const std::string& id, const std::string& path) {
+    return fileOf(recordNamed(records, id), path);
+  };
+  const std::string familyBundle = "archives/demo-family/bundles/bundle-0001.zip";
+  EXPECT_EQ(fileNamed("demo-family", "2015/Videos/File_0001.mov"),
+            (CatalogFile{"2015/Videos/File_0001.mov", 380'001'000, filesDate,
+                         StoredLocation::bundle(familyBundle, 55, 380'001'000, 0)}));
+  EXPECT_EQ(fileNamed("demo-family", "2015/Videos/File_0002.mov").location,
+            StoredLocation::bundle(familyBundle, 55 + 380'001'000 + 55, 380'002'000, 0));
+  EXPECT_EQ(fileNamed("demo-family", "2019/Videos/File_0025.mp4").location,
+            StoredLocation::bundle("archives/demo-family/bundles/bundle-0033.zip", 55, 520'004'000, 0));
+  EXPECT_EQ(fileNamed("demo-clients", "Birchwood Bakery/File_0002.psd").location,
+            StoredLocation::bundle("archives/demo-clients/bundles/bundle-0001.zip", 22'001'120, 22'002'000, 0));
+  EXPECT_EQ(fileNamed("demo-clients", "Harbor Lane Florist/File_0012.ai").location,
+            StoredLocation::bundle("archives/demo-clients/bundles/bundle-0002.zip", 62, 35'005'000, 0));
+  EXPECT_EQ(fileNamed("demo-clients", "Harbor Lane Florist/Final video.mov"),
+            (CatalogFile{"Harbor Lane Florist/Final video.mov", 3'221'225'472, filesDate,
+                         StoredLocation::object("archives/demo-clients/files/Harbor Lane Florist/Final video.mov")}));
+  EXPECT_EQ(fileNamed("demo-wedding", "Ceremony/File_0003.mov").location,
+            StoredLocation::bundle("archives/demo-wedding/bundles/bundle-0003.zip", 52, 900'003'000, 0));
+
+  const auto& family = recordNamed(records, "demo-family");
+  EXPECT_EQ(family.amazonPhotos.front(), (AmazonPhotosFile{"2015/Beach/IMG_0001.jpg", 3'201'000, filesDate,
+                                                           "Family Photos 2015-2020/2015/Beach/IMG_0001.jpg"}));
+  EXPECT_EQ(family.amazonPhotos.back(), (AmazonPhotosFile{"2019/Birthday/IMG_0080.jpg", 3'603'000, filesDate,
+                                                          "Family Photos 2015-2020/2019/Birthday/IMG_0080.jpg"}));
+  const auto& phone = recordNamed(records, "demo-phone");
+  EXPECT_EQ(phone.amazonPhotos.front(), (AmazonPhotosFile{"Camera Roll/IMG_0001.jpg", 2'801'000, filesDate,
+                                                          "Phone Photos 2023/Camera Roll/IMG_0001.jpg"}));
+  EXPECT_EQ(phone.amazonPhotos.back(), (AmazonPhotosFile{"Camera Roll/IMG_0310.jpg", 2'802'000, filesDate,
+                                                         "Phone Photos 2023/Camera Roll/IMG_0310.jpg"}));
+}
+
+/// The plan of `files` in bundles of the given numbers of files, in order, each with its data
+/// bytes as worked out by hand.
+ArchivePlan bundledAs(const std::vector<ScannedFile>& files, const std::vector<std::pair<int, std::int64_t>>& bundles) {
+  ArchivePlan plan;
+  auto next = files.begin();
+  for (const auto& [count, dataBytes] : bundles) {
+    plan.bundles.push_back({static_cast<int>(plan.bundles.size()) + 1, {next, next + count}, dataBytes});
+    next += count;
+  }
+  return plan;
 }
 
 TEST_F(DemoSeedData, QueueHoldsTheInterruptedUploadAndTheOneWaitingForItsDrive) {
   const auto queue = reread().uploadQueue();
   ASSERT_EQ(queue.size(), 2u);
 
+  // 119 slides of 9,000,000 bytes + 1,000 × (number mod 7) make 1,071,357,000 bytes; a 120th
+  // would pass 1 GiB (1,073,741,824). So three bundles of 119 and the last 43 (387,127,000).
   const auto slidesFiles = Demo::seriesFiles({"Box 1", "tif", 400, 9'000'000}, seedNow);
-  QueuedUpload slides{.archiveID = "demo-slides",
-                      .name = "Grandpa's Slides",
-                      .rootPath = (location_.folder / "Grandpa's Slides").string(),
-                      .sourceKind = SourceKind::regularFolder,
-                      .files = slidesFiles,
-                      .plan = standardPlan(slidesFiles),
-                      .copiedPhotos = std::vector<AmazonPhotosFile>{},
-                      .createdAt = seedNow,
-                      .state = QueuedUpload::State::uploading(),
-                      .progress = 0.42};
+  ASSERT_EQ(slidesFiles.size(), 400u);
+  QueuedUpload slides{
+      .archiveID = "demo-slides",
+      .name = "Grandpa's Slides",
+      .rootPath = (location_.folder / "Grandpa's Slides").string(),
+      .sourceKind = SourceKind::regularFolder,
+      .files = slidesFiles,
+      .plan =
+          bundledAs(slidesFiles, {{119, 1'071'357'000}, {119, 1'071'357'000}, {119, 1'071'357'000}, {43, 387'127'000}}),
+      .copiedPhotos = std::vector<AmazonPhotosFile>{},
+      .createdAt = seedNow,
+      .state = QueuedUpload::State::uploading(),
+      .progress = 0.42};
   EXPECT_EQ(queue[0], slides);
   EXPECT_EQ(queue[0].files[0], (ScannedFile{"Box 1/File_0001.tif", 9'001'000, seedNow, false}));
 
+  // 17 films of 60,000,000 bytes + … fit in 1 GiB, 18 would not: 17, 17 and the last 16.
   const auto driveFiles = Demo::seriesFiles({"Projects", "mov", 50, 60'000'000}, seedNow);
+  ASSERT_EQ(driveFiles.size(), 50u);
   QueuedUpload drive{.archiveID = "demo-drive",
                      .name = "Studio Drive",
                      .rootPath = "/Volumes/Studio Drive/Archive",
                      .sourceKind = SourceKind::externalDrive,
                      .files = driveFiles,
-                     .plan = standardPlan(driveFiles),
+                     .plan = bundledAs(driveFiles, {{17, 1'020'048'000}, {17, 1'020'057'000}, {16, 960'043'000}}),
                      .createdAt = seedNow,
                      .state = QueuedUpload::State::driveDisconnected(),
                      .progress = 0.18};
@@ -241,7 +307,8 @@ TEST_F(DemoSeedData, RestoresPointAtTheObjectsTheCatalogsGiveTheirFiles) {
     EXPECT_EQ(record.name, restore.archiveName);
     std::vector<std::string> keys;
     for (const auto& path : restore.paths)
-      if (const auto key = objectKeyOf(record, path); std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
+      if (const auto key = fileOf(record, path).location.objectKey(); std::ranges::find(keys, key) == keys.end())
+        keys.push_back(key);
     EXPECT_EQ(keys, restore.objectKeys) << restore.id;
   }
 }

@@ -457,25 +457,35 @@ TEST_F(AnalyzeModelTest, SummaryTextsComeFromTheScanAndTheEstimate) {
   internalVolume = false;
   write(folder, "a.txt", std::string(1'500, 'x'));
   write(folder, "b/c.txt", std::string(500, 'y'));
+  for (int i = 11; i <= 48; ++i) write(folder, "b/more/f" + std::to_string(i) + ".txt", std::string(100, 'z'));
+  std::ofstream(folder / "big.bin").close();
+  fs::resize_file(folder / "big.bin", 300'000'000'000);  // sparse
   fs::create_symlink("a.txt", folder / "b/link.txt");
   auto model = analyzed(folder);
 
+  // Worked out by hand from the price table, in GiB of 2^30 bytes. The 40 small files (5,800
+  // bytes, 544 bytes of names) make one bundle of 5,800 + 76 × 40 + 2 × 544 + 22 = 9,950 bytes;
+  // big.bin is an object of its own. S = 300,000,009,950 bytes = 279.3967… GiB in n = 2 objects.
+  // - upload: 1 request for the bundle, ⌈300,000,000,000 ÷ 64 MiB⌉ + 2 = 4,473 for big.bin:
+  //   4,474 × $0.05 ÷ 1,000 = $0.2237;
+  // - monthly: 0.00099 × (S + 2 × 32,768) ÷ 2^30 + 0.023 × 2 × 8,192 ÷ 2^30 = $0.27660…;
+  // - six months: 6 × that = $1.65962…;
+  // - full restore, economy retrieval and 3 days of the thawed copy:
+  //   279.3967… × (0.0025 + 0.023 × 3 ÷ 30) + 2 × 0.025 ÷ 1,000 = $1.34115…;
+  // - one by one: 40 + 4,473 requests = 4,513 × $0.05 ÷ 1,000 = $0.22565.
   const AnalysisSummary summary = model->summary();
-  const UploadEstimate estimate = model->estimate();
-  EXPECT_EQ(summary.headline, "2 files, 2 KB");
+  EXPECT_EQ(summary.headline, "41 files, 300 GB");
   EXPECT_EQ(summary.sourceNote, sourceNote(SourceKind::externalDrive));
-  EXPECT_EQ(summary.planLines, (std::vector<std::string>{"2 files packed into 1 bundle"}));
-  EXPECT_EQ(summary.uploadCost, Format::money(estimate.uploadCost));
-  EXPECT_EQ(summary.monthly, Format::money(estimate.monthlyStorage));
-  EXPECT_EQ(summary.sixMonthMinimum, Format::money(estimate.sixMonthMinimum));
-  EXPECT_EQ(summary.fullRestore, Format::money(estimate.restoreRetrievalBulk + estimate.restoreTemporaryCopy));
+  EXPECT_EQ(summary.planLines,
+            (std::vector<std::string>{"40 files packed into 1 bundle", "1 file over 1 GB stored on their own"}));
+  EXPECT_EQ(model->estimate().storedBytes, 300'000'009'950);
+  EXPECT_EQ(model->estimate().uploadCost, Decimal("0.2237"));
+  EXPECT_EQ(summary.uploadCost, "$0.22");
+  EXPECT_EQ(summary.monthly, "$0.28");
+  EXPECT_EQ(summary.sixMonthMinimum, "$1.66");
+  EXPECT_EQ(summary.fullRestore, "$1.34");
   EXPECT_EQ(summary.downloadNote, "download free (fits in your free 1 TB a month)");
-  const auto oneByOne =
-      estimateUpload(objects(planArchive(model->candidateFiles(), PlanMode::individual, AnalyzeModel::smallFileCutoff,
-                                         AnalyzeModel::maxBundleBytes, AnalyzeModel::maxFilesPerBundle),
-                             model->archiveID()),
-                     PriceTable::usEast1(), 3);
-  EXPECT_EQ(summary.individualUploadCost, Format::money(oneByOne.uploadCost));
+  EXPECT_EQ(summary.individualUploadCost, "$0.23");
   EXPECT_EQ(summary.skippedLines, (std::vector<std::string>{"b/link.txt (a shortcut to another file)"}));
   EXPECT_FALSE(summary.nothingToUpload);
   EXPECT_EQ(summary.libraryNote, std::nullopt);
@@ -485,29 +495,48 @@ TEST_F(AnalyzeModelTest, TheRestoreDaysSettingPricesTheThawedCopy) {
   write(folder, "a.bin");
   fs::resize_file(folder / "a.bin", 50'000'000'000);  // sparse
   auto model = analyzed(folder);
-  const Decimal threeDays = model->estimate().restoreTemporaryCopy;
+  // 50,000,000,000 bytes = 46.56612873077392578125 GiB; the thawed copy costs that × $0.023 a
+  // month for a thirtieth of a month per day, which ends in exact decimals: 115,000,000 ÷ 2^30
+  // for 3 days, ten times that for 30. The economy retrieval adds 46.566… × $0.0025 + $0.000025
+  // = $0.11644…, so the full restore shows $0.22 and then $1.19.
+  EXPECT_EQ(model->estimate().restoreTemporaryCopy, Decimal("0.107102096080780029296875"));
+  EXPECT_EQ(model->summary().fullRestore, "$0.22");
   AppSettings settings = store.settings();
   settings.restoreDays = 30;
   store.setSettings(settings);
-  EXPECT_EQ(model->estimate().restoreTemporaryCopy.rounded(20), (threeDays * Decimal(10)).rounded(20));
+  EXPECT_EQ(model->estimate().restoreTemporaryCopy, Decimal("1.07102096080780029296875"));
+  EXPECT_EQ(model->summary().fullRestore, "$1.19");
 }
 
 TEST_F(AnalyzeModelTest, DownloadsBeyondTheMonthsAllowanceArePriced) {
   write(folder, "a.bin");
   fs::resize_file(folder / "a.bin", 3'000'000'000);  // sparse
   auto model = analyzed(folder);
-  EXPECT_EQ(model->summary().downloadNote, "download free (fits in your free 1 TB a month)");
 
-  const PriceTable& prices = PriceTable::usEast1();
-  store.setDownloadLog({{{test::utc(2026, 3, 1), prices.cloudFrontFreeBytesPerMonth}}});
-  const Decimal cost =
-      Decimal(model->estimate().restoreDownloadBytes) / Decimal(1'073'741'824) * prices.cloudFrontPerGB;
-  EXPECT_EQ(model->summary().downloadNote,
-            "download about " + Format::money(cost) + " (more than your free 1 TB a month)");
-
-  // Last month's downloads leave this month's allowance whole.
-  store.setDownloadLog({{{test::utc(2026, 2, 28, 23), prices.cloudFrontFreeBytesPerMonth}}});
-  EXPECT_EQ(model->summary().downloadNote, "download free (fits in your free 1 TB a month)");
+  // The model opened on 14 March 2026. The whole 3,000,000,000 bytes at $0.085 per 2^30 bytes
+  // cost $0.2374…; with 2^30 bytes of the month's allowance left, the other 1,926,258,176 bytes
+  // cost $0.1524….
+  constexpr std::int64_t tebibyte = 1'099'511'627'776;
+  const struct {
+    const char* name;
+    DownloadLog log;
+    std::string note;
+  } cases[] = {
+      {"nothing downloaded", {}, "download free (fits in your free 1 TB a month)"},
+      {"the allowance used up",
+       {{{test::utc(2026, 3, 1), tebibyte}}},
+       "download about $0.24 (more than your free 1 TB a month)"},
+      {"1 GiB of the allowance left",
+       {{{test::utc(2026, 3, 2), tebibyte - 1'073'741'824}}},
+       "download about $0.15 (more than your free 1 TB a month)"},
+      {"last month's downloads",
+       {{{test::utc(2026, 2, 28, 23), tebibyte}}},
+       "download free (fits in your free 1 TB a month)"},
+  };
+  for (const auto& c : cases) {
+    store.setDownloadLog(c.log);
+    EXPECT_EQ(model->summary().downloadNote, c.note) << c.name;
+  }
 }
 
 TEST_F(AnalyzeModelTest, QueuedUploadTakesTheAnalysisAndTheOptions) {

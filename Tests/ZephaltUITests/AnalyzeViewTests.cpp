@@ -178,7 +178,7 @@ TEST(AnalyzeView, WidePricesLeaveEveryDetailWhole) {
   for (const std::string& price : {summary.uploadCost, summary.monthly, summary.sixMonthMinimum, summary.fullRestore})
     EXPECT_EQ(price, "less than $0.01");
   EXPECT_TRUE(f.shows("2 to 3 days, " + summary.downloadNote));
-  EXPECT_EQ(test::clippedTexts(*f.sheet), std::vector<std::string>());
+  EXPECT_EQ(test::layoutFaults(*f.sheet), std::vector<std::string>());
 }
 
 TEST(AnalyzeView, AnAnalysedModelIsNotScannedAgain) {

@@ -170,8 +170,10 @@ TEST_F(AppModelTest, LaunchStartsOneQueueRunOneDrivePollAndOneRestorePoll) {
   EXPECT_TRUE(app->launch());
   EXPECT_FALSE(app->launch());
   EXPECT_TRUE(app->launched());
-  EXPECT_TRUE(app->queue().isPolling());
-  EXPECT_TRUE(app->restores().isPolling());
+  // Disconnected drives and due retries are checked every 10 seconds, pending restores every
+  // 30 minutes.
+  EXPECT_EQ(app->queue().pollInterval(), std::chrono::seconds(10));
+  EXPECT_EQ(app->restores().pollInterval(), std::chrono::seconds(1'800));
 
   ASSERT_TRUE(test::processEventsUntil([&] { return app->queue().items().empty(); }));
   ASSERT_TRUE(test::processEventsUntil([&] { return !app->restores().isPassRunning(); }));

@@ -117,6 +117,8 @@ TEST(FooterTexts, NameAndMoreInLine) {
 
 // MARK: Window and scene
 
+void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance);
+
 class AppSceneTest : public ::testing::Test {
  protected:
   AppSceneTest() {
@@ -342,6 +344,29 @@ TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
   EXPECT_FALSE(footer->isVisible());
 }
 
+TEST_F(AppSceneTest, AFolderNameInTheTrayMenuShowsAsItIs) {
+  // A menu item takes "&" as the mark of a keyboard mnemonic: "Tom & Jerry" would show as
+  // "Tom _Jerry" unless every "&" is doubled.
+  const std::string name = "Tom & <b>Jerry</b> <a href=\"x\">y</a>";
+  QueuedUpload upload = item(name, State::waiting());
+  upload.rootPath = folder("Tom and Jerry").string();
+  store->setUploadQueue({upload});
+  makeScene();
+  fake->setUploadDelay(std::chrono::hours(1));
+  scene->showWindow();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app->queue().isUploading(); }));
+  EXPECT_EQ(scene->menuContent()->statusAction()->text(),
+            "Uploading \"Tom && <b>Jerry</b> <a href=\"x\">y</a>\": 0%");
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    QMenu* menu = scene->menuContent()->menu();
+    menu->adjustSize();
+    saveSceneShot(*menu, "tray-menu-name-with-ampersand", appearance);
+  }
+  app->queue().cancel(upload.archiveID);
+  QApplication::processEvents();
+}
+
 // MARK: Pages that follow the application model while shown
 
 /// The free-download card's line on a costs page.
@@ -470,9 +495,19 @@ TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheMode
 
 // MARK: Gallery
 
-void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance) {
+void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance,
+                   const std::vector<test::LayoutAllowance>& allowed = {}) {
   test::settleLayouts();
-  test::saveGalleryImage(test::renderOver(widget, zpBackground.resolved(appearance), 2), name, appearance);
+  test::saveGalleryImage(widget, test::renderOver(widget, zpBackground.resolved(appearance), 2), name, appearance,
+                         allowed);
+}
+
+/// The sidebar footer's line naming the running upload, which the design cuts off at the end when
+/// the name is longer than the sidebar is wide.
+std::vector<test::LayoutAllowance> footerNameMayShorten(SidebarFooter& footer) {
+  for (const BrandText* text : footer.findChildren<BrandText*>())
+    if (text->text().startsWith(QStringLiteral("Uploading "))) return {{text, "cut off at the end by design"}};
+  return {};
 }
 
 TEST_F(AppSceneTest, Gallery) {
@@ -487,8 +522,6 @@ TEST_F(AppSceneTest, Gallery) {
     test::useAppearance(appearance);
     saveSceneShot(*sheet, "analysis-sheet", appearance);
   }
-  // Shot in the turn the analysis ended, the price rows kept their heights from before the prices.
-  EXPECT_EQ(test::clippedTexts(*sheet), std::vector<std::string>());
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   ASSERT_TRUE(app->queue().isUploading());
 
@@ -498,10 +531,10 @@ TEST_F(AppSceneTest, Gallery) {
       app->setSection(section);
       QApplication::processEvents();
       saveSceneShot(scene->window(), QString("window-%1").arg(QString::fromUtf8(AppModel::sectionID(section))),
-                    appearance);
+                    appearance, footerNameMayShorten(*view().footer()));
     }
     view().footer()->resize(MainView::sidebarIdealWidth, view().footer()->sizeHint().height());
-    saveSceneShot(*view().footer(), "footer-three-items", appearance);
+    saveSceneShot(*view().footer(), "footer-three-items", appearance, footerNameMayShorten(*view().footer()));
     QMenu* menu = scene->menuContent()->menu();
     menu->adjustSize();
     saveSceneShot(*menu, "tray-menu", appearance);
@@ -510,7 +543,7 @@ TEST_F(AppSceneTest, Gallery) {
   app->queue().cancel("id-Scans");
   for (Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
-    saveSceneShot(*view().footer(), "footer-one-item", appearance);
+    saveSceneShot(*view().footer(), "footer-one-item", appearance, footerNameMayShorten(*view().footer()));
   }
   app->queue().cancel(app->queue().items()[0].id());
   QApplication::processEvents();

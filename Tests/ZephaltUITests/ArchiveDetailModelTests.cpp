@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ModelTesting.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/PriceTable.h"
@@ -407,32 +408,12 @@ TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
   EXPECT_TRUE(fixture.trashed.empty());
 }
 
-/// Sets an environment variable for the life of the object, restoring the old value after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ArchiveDetailModelRemoval, TheDefaultTrashIsTheDesktopTrash) {
   RemovalFixture fixture;
   // The home folder on the same file system as the archived folder makes the Trash the one in
   // the data folder, here the test's own.
-  ScopedEnvironment home("HOME", fixture.temporary.path().string());
-  ScopedEnvironment data("XDG_DATA_HOME", (fixture.temporary / "data").string());
+  test::ScopedVariable home("HOME", fixture.temporary.path().string());
+  test::ScopedVariable data("XDG_DATA_HOME", (fixture.temporary / "data").string());
   ArchiveDetailModel model(fixture.record({"keep.txt", "sub/b.txt"}), PriceTable::usEast1(), stamp);
   EXPECT_EQ(model.removeFromMac(), 2);
   EXPECT_FALSE(fs::exists(fixture.root / "keep.txt"));

@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "SectionPagesTesting.h"
+#include "Support/ScopedVariable.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"

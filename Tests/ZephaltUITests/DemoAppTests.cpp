@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "GalleryShots.h"
 #include "WidgetTesting.h"
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltUI/Analyze/AnalyzeModel.h"
@@ -132,15 +132,11 @@ class DemoApp : public ::testing::Test {
     }
   }
 
-  /// Writes `widget` (its own size) over magenta to the gallery as demo-<name>-<appearance>.png.
+  /// Writes `widget` (its own size) over magenta to the gallery as demo-<name>-<appearance>.png
+  /// and checks its layout.
   static void save(QWidget& widget, const QString& name) {
-    const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-    ASSERT_TRUE(folder.mkpath("."));
     flushPostedEvents();
-    const QImage image = renderOver(widget, Qt::magenta, 2);
-    const QString file =
-        folder.filePath(QString("demo-%1-%2.png").arg(name, appearanceName(AppearanceMonitor::shared().current())));
-    ASSERT_TRUE(image.save(file)) << qPrintable(file);
+    saveGalleryImage(widget, renderOver(widget, Qt::magenta, 2), "demo-" + name, AppearanceMonitor::shared().current());
   }
 
   /// For both appearances: a fresh demo start with `options`, its window shown, `prepare` run on

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "Support/TemporaryFolder.h"
 #include "ZephaltUI/DesktopApplication.h"
@@ -6,6 +9,7 @@
 namespace zephalt {
 namespace {
 
+namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 using test::TemporaryFolder;
 using test::writeTextFile;
@@ -88,6 +92,14 @@ TEST(DesktopEntry, TheFirstDataFolderWithTheEntryWins) {
 
   EXPECT_FALSE(findDesktopEntry({other.path(), "/nonexistent/zephalt"}, id));
   EXPECT_FALSE(findDesktopEntry({}, id));
+
+  // A pipe or an endless device by that name is passed over, neither waited for nor read.
+  fs::remove(home / "applications/com.example.Photos.desktop");
+  ASSERT_EQ(::mkfifo((home / "applications/com.example.Photos.desktop").c_str(), 0600), 0);
+  EXPECT_EQ(findDesktopEntry({home.path(), system.path()}, id)->name, "System");
+  fs::remove(home / "applications/com.example.Photos.desktop");
+  fs::create_symlink("/dev/zero", home / "applications/com.example.Photos.desktop");
+  EXPECT_EQ(findDesktopEntry({home.path(), system.path()}, id)->name, "System");
 }
 
 TEST(ApplicationUnits, NamesFollowTheSystemdApplicationScheme) {

@@ -37,25 +37,24 @@ void settleLayouts() {
   }
 }
 
-void saveGalleryShots(QWidget& widget, const QString& name) {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  ASSERT_TRUE(folder.mkpath("."));
+void saveGalleryShots(QWidget& widget, const QString& name, const std::vector<LayoutAllowance>& allowed) {
   settleLayouts();
   for (const Appearance appearance : bothAppearances) {
     useAppearance(appearance);
     if (widget.layout()) widget.layout()->activate();
-    const QImage image = renderOver(widget, zpBackground.resolved(appearance), 2);
-    const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(name, appearanceName(appearance)));
-    EXPECT_TRUE(image.save(file)) << qPrintable(file);
+    saveGalleryImage(widget, renderOver(widget, zpBackground.resolved(appearance), 2), name, appearance, allowed);
   }
   useAppearance(Appearance::light);
 }
 
-void saveGalleryImage(const QImage& image, const QString& name, Appearance appearance) {
+void saveGalleryImage(const QWidget& shown, const QImage& image, const QString& name, Appearance appearance,
+                      const std::vector<LayoutAllowance>& allowed) {
   const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
   ASSERT_TRUE(folder.mkpath("."));
-  const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(name, appearanceName(appearance)));
-  ASSERT_TRUE(image.save(file)) << qPrintable(file);
+  const QString shot = QStringLiteral("%1-%2").arg(name, appearanceName(appearance));
+  const QString file = folder.filePath(shot + QStringLiteral(".png"));
+  EXPECT_TRUE(image.save(file)) << qPrintable(file);
+  EXPECT_EQ(layoutFaults(shown, allowed), std::vector<std::string>()) << "in " << qPrintable(shot);
 }
 
 }  // namespace zephalt::test

@@ -1,13 +1,16 @@
 #pragma once
 
 // Screenshots of screens in every state for a person to look at: each shot is written in both
-// appearances as build/test/gallery/<name>-light.png and <name>-dark.png.
+// appearances as build/test/gallery/<name>-light.png and <name>-dark.png, and its widgets must
+// show no layout fault (LayoutCheck.h) in either.
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
+#include "LayoutCheck.h"
 #include "ZephaltUI/Brand/Appearance.h"
 
 namespace zephalt::test {
@@ -22,12 +25,15 @@ std::unique_ptr<QWidget> onPage(QWidget* content, int width, int margin = 20);
 void settleLayouts();
 
 /// Lays `widget` out at its current width (a top-level at the height it asks for), renders it at
-/// two device pixels per point in the light and in the dark appearance and saves both. Leaves the
-/// light appearance in effect. Fails the current test when a file cannot be written.
-void saveGalleryShots(QWidget& widget, const QString& name);
+/// two device pixels per point in the light and in the dark appearance, saves both and checks
+/// both for layout faults (`allowed` as for layoutFaults). Leaves the light appearance in effect.
+/// Fails the current test when a file cannot be written or a fault shows.
+void saveGalleryShots(QWidget& widget, const QString& name, const std::vector<LayoutAllowance>& allowed = {});
 
-/// Saves `image`, rendered in `appearance`, as <name>-light.png or <name>-dark.png in the gallery
-/// folder. Fails the current test when the file cannot be written.
-void saveGalleryImage(const QImage& image, const QString& name, Appearance appearance);
+/// Saves `image`, `shown` rendered in `appearance`, as <name>-light.png or <name>-dark.png in the
+/// gallery folder, and checks `shown` for layout faults as it is laid out now. Fails the current
+/// test when the file cannot be written or a fault shows.
+void saveGalleryImage(const QWidget& shown, const QImage& image, const QString& name, Appearance appearance,
+                      const std::vector<LayoutAllowance>& allowed = {});
 
 }  // namespace zephalt::test

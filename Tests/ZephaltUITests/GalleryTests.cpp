@@ -1,15 +1,14 @@
 // Renders every shared view and style in both appearances into one page each and saves them as
 // PNGs under the build folder (gallery/gallery-light.png, gallery/gallery-dark.png) for a person
-// to look at.
+// to look at, checking that none is cut short.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "GalleryShots.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Analyze/Bullet.h"
 #include "ZephaltUI/Analyze/Note.h"
@@ -31,12 +30,6 @@
 
 namespace zephalt {
 namespace {
-
-/// A page on zpBackground, like a window's.
-class Page : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), zpBackground.current()); }
-};
 
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 12) {
   auto* result = new QWidget;
@@ -86,11 +79,11 @@ QWidget* symbolSheet() {
   return sheet;
 }
 
-/// Every view and style once, with the variants that look different.
+/// Every view and style once, with the variants that look different, on a page 760 wide.
 std::unique_ptr<QWidget> galleryPage() {
-  auto page = std::make_unique<Page>();
-  auto* layout = new QVBoxLayout(page.get());
-  layout->setContentsMargins(28, 28, 28, 28);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   layout->addWidget(new PageHeader("Archives", QString("Everything you stored, with what it costs to keep.")));
   layout->addWidget(new PageHeader("Costs"));
@@ -138,20 +131,14 @@ std::unique_ptr<QWidget> galleryPage() {
                                 4),
                          zpPrimarySoft));
   layout->addWidget(symbolSheet());
-  return page;
+  return test::onPage(content, 760, 28);
 }
 
 TEST(Gallery, EveryViewInBothAppearances) {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  ASSERT_TRUE(folder.mkpath("."));
   for (const Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
     auto page = galleryPage();
-    test::layOutAt(*page, 760);
-    const QImage image = test::renderOver(*page, Qt::magenta, 2);
-    const QString file = folder.filePath(QString("gallery-%1.png").arg(test::appearanceName(appearance)));
-    ASSERT_TRUE(image.save(file)) << qPrintable(file);
-    EXPECT_TRUE(test::colorNear(test::pixel(image, 4, 4), zpBackground.resolved(appearance), 0));
+    test::saveGalleryImage(*page, test::renderOver(*page, zpBackground.resolved(appearance), 2), "gallery", appearance);
   }
   test::useAppearance(Appearance::light);
 }

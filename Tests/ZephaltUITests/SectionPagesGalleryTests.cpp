@@ -11,6 +11,7 @@
 #include "GalleryShots.h"
 #include "SectionPagesTesting.h"
 #include "Support/ScanFixtures.h"
+#include "Support/ScopedVariable.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Costs/CostsModel.h"

@@ -2,13 +2,11 @@
 
 // What the section-page tests share: a stub application host over real models (a temporary local
 // store, the fake storage service behind a holding decorator, the real restore tracker and upload
-// queue, a settable clock), files written with a chosen modification time, and a scoped
-// environment variable.
+// queue, a settable clock) and files written with a chosen modification time.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,28 +43,6 @@ inline void writeFileAt(const std::filesystem::path& path, const std::string& co
   writeTextFile(path, content);
   setModified(path, modified);
 }
-
-/// Sets an environment variable for the life of the object, restoring the old value after.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 /// The application as the section pages see it, over real models in a temporary folder. The
 /// archives, the drop message and the demo values are set by the test (each setter signals only a

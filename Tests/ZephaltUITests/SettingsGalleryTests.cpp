@@ -100,7 +100,7 @@ TEST_F(SettingsGallery, PageWithEveryMessage) {
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
     const QImage image = renderPage(page, 900);
-    test::saveGalleryImage(image, "settings-messages", appearance);
+    test::saveGalleryImage(page, image, "settings-messages", appearance);
     EXPECT_TRUE(test::colorNear(test::pixel(image, 4, 4), zpBackground.resolved(appearance), 0));
   }
   test::useAppearance(Appearance::light);
@@ -120,9 +120,9 @@ TEST_F(SettingsGallery, PageAfterSuccesses) {
     test::useAppearance(appearance);
     SettingsView page(*model, host);
     page.advanced()->setExpanded(true);
-    test::saveGalleryImage(renderPage(page, 900), "settings-saved", appearance);
+    test::saveGalleryImage(page, renderPage(page, 900), "settings-saved", appearance);
     SettingsView collapsed(*model, host);
-    test::saveGalleryImage(renderPage(collapsed, 640), "settings-narrow", appearance);
+    test::saveGalleryImage(collapsed, renderPage(collapsed, 640), "settings-narrow", appearance);
   }
   test::useAppearance(Appearance::light);
 }
@@ -145,7 +145,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
         model->deleteModel(record.id), [] {}, &page);
     test::SettingsFixture::countMissing(confirming.model());
     QTest::keyClicks(confirming.nameField(), "Photos 2019");
-    test::saveGalleryImage(renderSheet(confirming), "delete-sheet-confirming", appearance);
+    test::saveGalleryImage(confirming, renderSheet(confirming), "delete-sheet-confirming", appearance);
 
     fixture.fake->setDeleteError(std::make_exception_ptr(DeleteIncomplete()));
     DeleteSheet failed(
@@ -154,7 +154,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     QTest::keyClicks(failed.nameField(), "Photos 2019");
     failed.model().deleteArchive();
     processEventsUntil([&] { return !failed.model().isDeleting(); });
-    test::saveGalleryImage(renderSheet(failed), "delete-sheet-failed", appearance);
+    test::saveGalleryImage(failed, renderSheet(failed), "delete-sheet-failed", appearance);
 
     fixture.fake->setDeleteError(nullptr);
     DeleteSheet deleted(
@@ -163,7 +163,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     deleted.model().setTypedName("Photos 2019");
     deleted.model().deleteArchive();
     processEventsUntil([&] { return deleted.model().deleted(); });
-    test::saveGalleryImage(renderSheet(deleted), "delete-sheet-deleted", appearance);
+    test::saveGalleryImage(deleted, renderSheet(deleted), "delete-sheet-deleted", appearance);
     fixture.store->save(later);  // live again for the other appearance
   }
   test::useAppearance(Appearance::light);

@@ -2,18 +2,30 @@
 // and the application process itself (a second launch, SIGTERM) with HOME in a temporary folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EventLoop.h"
+#include "GalleryShots.h"
+#include "WidgetTesting.h"
 #include "Support/BackgroundProcess.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Unprivileged.h"
 #include "ZephaltUI/Main/SingleInstance.h"
+#include "ZephaltUI/Main/StartRefusal.h"
+#include "ZephaltUI/Store/LocalStore.h"
 
 namespace zephalt {
 namespace {
@@ -24,14 +36,16 @@ using namespace std::chrono_literals;
 const QString appProgram = QStringLiteral(ZEPHALT_BINARY_DIR "/Sources/ZephaltApp/zephalt");
 
 /// The application started with its home folder in `home` (so its store is
-/// "<home>/.local/share/Zephalt"), on the offscreen platform.
-void startApp(QProcess& process, const fs::path& home) {
+/// "<home>/.local/share/Zephalt"), on the offscreen platform; its standard error goes to the
+/// test's own unless `channels` says otherwise.
+void startApp(QProcess& process, const fs::path& home,
+              QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", QString::fromStdString(home.string()));
   environment.remove("XDG_DATA_HOME");
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.setProcessChannelMode(channels);
   process.start(appProgram, {});
 }
 
@@ -93,6 +107,159 @@ TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
   std::ofstream(SingleInstance::socketPath(store).toStdString()) << "stale";
   SingleInstance taken(store);
   EXPECT_EQ(taken.outcome(), SingleInstance::Outcome::first);
+}
+
+TEST(SingleInstance, ALockFileThatCannotBeUsedRefusesTheStart) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+      {"a folder is in its place", [](const fs::path& lock) { fs::create_directories(lock); }},
+      {"a link is in its place", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "gone", lock); }},
+      {"something that is not a file is in its place",
+       [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const auto& [reason, make] : cases) {
+    SCOPED_TRACE(reason);
+    test::TemporaryFolder temp;
+    const fs::path store = temp / "store";
+    fs::create_directories(store);
+    make(SingleInstance::lockFile(store));
+    SingleInstance refused(store, 100ms);
+    EXPECT_EQ(refused.outcome(), SingleInstance::Outcome::refused);
+    EXPECT_EQ(refused.problem(), "Zephalt can't use its lock file " + SingleInstance::lockFile(store).string() + ": " +
+                                     reason +
+                                     ". The lock keeps a second copy of Zephalt from working on the same files, so "
+                                     "Zephalt won't start without it. Remove or repair that file, then open Zephalt "
+                                     "again.");
+    EXPECT_FALSE(fs::exists(temp / "store/gone"));
+  }
+}
+
+TEST(SingleInstance, AReadOnlyLockFileRefusesTheStart) {
+  // Permission bits stop only a process without root's privileges.
+  test::TemporaryFolder temp;
+  const fs::path store = temp / "store";
+  fs::create_directories(store);
+  std::ofstream(SingleInstance::lockFile(store)).put('\n');
+  fs::permissions(SingleInstance::lockFile(store),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
+  fs::permissions(temp.path(), fs::perms::all);
+  fs::permissions(store, fs::perms::all);
+  const auto outcome = test::runUnprivileged([&] {
+    SingleInstance instance(store, 100ms);
+    return instance.outcome() == SingleInstance::Outcome::refused ? instance.problem() : std::string("not refused");
+  });
+  EXPECT_EQ(outcome, "Zephalt can't use its lock file " + SingleInstance::lockFile(store).string() +
+                         ": Permission denied. The lock keeps a second copy of Zephalt from working on the same "
+                         "files, so Zephalt won't start without it. Remove or repair that file, then open Zephalt "
+                         "again.");
+}
+
+TEST(StartRefusal, TheAlertSaysWhatIsWrongAsPlainText) {
+  test::TemporaryFolder temp;
+  const fs::path store = temp / "<b>store</b>";
+  fs::create_directories(SingleInstance::lockFile(store));
+  SingleInstance refused(store, 100ms);
+  ASSERT_EQ(refused.outcome(), SingleInstance::Outcome::refused);
+  const std::unique_ptr<QMessageBox> alert(makeStartRefusal(refused.problem()));
+  EXPECT_EQ(alert->windowTitle(), "Zephalt");
+  EXPECT_EQ(alert->text(), "Zephalt can't start");
+  EXPECT_EQ(alert->informativeText().toStdString(), refused.problem());
+  for (const QLabel* label : alert->findChildren<QLabel*>())
+    if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  ASSERT_EQ(alert->buttons().size(), 1);
+  EXPECT_EQ(alert->buttons()[0]->text(), "Quit");
+  // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
+  alert->show();
+  test::settleLayouts();
+  test::saveGalleryImage(test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2), "start-refusal",
+                         Appearance::light);
+}
+
+TEST(AppProcess, ALockFileThatCannotBeUsedStopsTheStartWithTheMessageAndAFailure) {
+  test::TemporaryFolder home;
+  const fs::path store = home / ".local" / "share" / "Zephalt";
+  fs::create_directories(SingleInstance::lockFile(store));  // a folder in the lock file's place
+  QProcess app;
+  startApp(app, home.path(), QProcess::SeparateChannels);
+  ASSERT_TRUE(app.waitForStarted());
+  QByteArray error;
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] {
+        error += app.readAllStandardError();
+        return error.contains("won't start without it");
+      },
+      60s))
+      << error.toStdString();
+  EXPECT_TRUE(error.contains(("zephalt: Zephalt can't use its lock file " + SingleInstance::lockFile(store).string() +
+                              ": a folder is in its place.")
+                                 .c_str()))
+      << error.toStdString();
+  // The alert waits for the user; a quit signal closes it like its button: the start still fails.
+  app.terminate();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app.state() == QProcess::NotRunning; }, 30s));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 1);
+  // Nothing ran: no log, no store files.
+  EXPECT_FALSE(fs::exists(store / "logs"));
+  EXPECT_FALSE(fs::exists(store / "archives"));
+}
+
+TEST(AppProcess, APipeAtTheActivityLogNeitherHoldsUpTheStartNorStopsTheApp) {
+  test::TemporaryFolder home;
+  const fs::path store = home / ".local" / "share" / "Zephalt";
+  fs::create_directories(store / "logs");
+  ASSERT_EQ(::mkfifo((store / "logs/activity.log").c_str(), 0600), 0);
+  // A damaged queue: the app starts on an empty one and keeps the original.
+  std::ofstream(store / "upload-queue.json") << "[{\"archiveID\": 1}]";
+  QProcess app;
+  startApp(app, home.path(), QProcess::SeparateChannels);
+  ASSERT_TRUE(app.waitForStarted());
+  QByteArray error;
+  const auto kept = [&] {
+    for (const auto& entry : fs::directory_iterator(store))
+      if (entry.path().filename().string().starts_with("upload-queue.json.unreadable-")) return entry.path();
+    return fs::path();
+  };
+  // The queue is written as the app starts, after the window is built.
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] {
+        error += app.readAllStandardError();
+        return !kept().empty();
+      },
+      60s))
+      << error.toStdString();
+  EXPECT_EQ(readFile(kept()), "[{\"archiveID\": 1}]");
+  EXPECT_EQ(error.count("cannot use the activity log"), 1) << error.toStdString();
+  EXPECT_TRUE(
+      error.contains(("zephalt: cannot use the activity log " + (store / "logs/activity.log").string()).c_str()));
+
+  app.terminate();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app.state() == QProcess::NotRunning; }, 30s));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+  EXPECT_TRUE(fs::is_fifo(store / "logs/activity.log"));
+}
+
+TEST(AppProcess, ADamagedQueueIsKeptAsideAndNamedInTheLog) {
+  test::TemporaryFolder home;
+  const fs::path store = home / ".local" / "share" / "Zephalt";
+  fs::create_directories(store);
+  std::ofstream(store / "upload-queue.json") << "[{\"archiveID\": 1}]";
+  QProcess app;
+  startApp(app, home.path());
+  ASSERT_TRUE(app.waitForStarted());
+  const fs::path log = store / "logs" / "activity.log";
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] { return readFile(log).find("local store: could not read upload-queue.json") != std::string::npos; }, 60s))
+      << readFile(log);
+  app.terminate();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app.state() == QProcess::NotRunning; }, 30s));
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(store))
+    if (entry.path().filename().string().starts_with("upload-queue.json.unreadable-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), "[{\"archiveID\": 1}]");
+  EXPECT_NE(readFile(log).find("; kept it as " + kept[0].filename().string() + "\n"), std::string::npos);
+  EXPECT_TRUE(LocalStore(store).uploadQueue().empty());
 }
 
 TEST(AppProcess, StartsWritesItsStartLineAndEndsWithZeroOnSigterm) {

@@ -50,6 +50,23 @@ TEST_F(SystemNotifierTest, SendsTitleAndBodyToTheNotificationServer) {
   EXPECT_EQ(call.arguments[7].toInt(), -1);  // the server's default time-out
 }
 
+TEST_F(SystemNotifierTest, NamesGoOutAsTextNeverAsMarkup) {
+  // Servers may read the body (and some the summary) as markup: a folder name must not become a
+  // bold word, a link or an image there.
+  test::FakeBusService server(address(), notifierService, notifierPath, QVariantList{uint(7)});
+  SystemNotifier notifier = notifierOnBus();
+  const std::string name = "Tom & <b>Jerry</b> <a href=\"x\">y</a> <img src=\"file:///etc/passwd\">";
+  notifier.notify("Ready: " + name, "Your files from \u201C" + name + "\u201D are ready to download.");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls().isEmpty(); }, 5000));
+  const auto call = server.calls().front();
+  ASSERT_EQ(call.arguments.size(), 8);
+  const QString escaped =
+      "Tom &amp; &lt;b&gt;Jerry&lt;/b&gt; &lt;a href=\"x\"&gt;y&lt;/a&gt; &lt;img src=\"file:///etc/passwd\"&gt;";
+  EXPECT_EQ(call.arguments[3].toString(), "Ready: " + escaped);
+  EXPECT_EQ(call.arguments[4].toString(), "Your files from \u201C" + escaped + "\u201D are ready to download.");
+}
+
 TEST_F(SystemNotifierTest, AHungServerDoesNotHoldUpTheCaller) {
   test::FakeBusService server(address(), notifierService, notifierPath, std::nullopt);  // never answers
   SystemNotifier notifier = notifierOnBus();

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "GalleryShots.h"
 #include "TreemapFixtures.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/BrandText.h"
@@ -38,8 +38,6 @@ TreemapView* addMap(QVBoxLayout* layout, const QString& caption, std::shared_ptr
 }
 
 TEST(TreemapGallery, SampleScanInBothAppearances) {
-  const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-  ASSERT_TRUE(folder.mkpath("."));
   const auto scan = std::make_shared<const DiskScanResult>(test::sampleHomeScan());
   for (const Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
@@ -60,9 +58,7 @@ TEST(TreemapGallery, SampleScanInBothAppearances) {
     QMouseEvent move(QEvent::MouseMove, point, hovered->mapToGlobal(point), Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(hovered, &move);
     ASSERT_TRUE(hovered->hoveredTile());
-    const QImage image = test::renderOver(page, Qt::magenta, 2);
-    const QString file = folder.filePath(QString("treemap-%1.png").arg(test::appearanceName(appearance)));
-    ASSERT_TRUE(image.save(file)) << qPrintable(file);
+    test::saveGalleryImage(page, test::renderOver(page, Qt::magenta, 2), "treemap", appearance);
   }
   test::useAppearance(Appearance::light);
 }

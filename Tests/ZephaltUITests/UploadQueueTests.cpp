@@ -400,7 +400,9 @@ TEST_F(UploadQueueTest, PausingTheRunningUploadStartsTheNextAndResumeRequeuesIt)
 // MARK: Failures
 
 TEST_F(UploadQueueTest, EachKindOfFailureLeavesItsState) {
-  const std::string connection = connectionFailureText("Folder R");
+  const std::string connection =
+      "The upload of \"Folder R\" stopped, maybe because the internet connection dropped. Zephalt will try again in "
+      "a few minutes, or click Resume. Anything already uploaded is kept.";
   const struct {
     const char* name;
     std::exception_ptr error;
@@ -750,12 +752,12 @@ TEST_F(UploadQueueTest, RemovalWarningPricesTheStoredShare) {
   upload.progress = 0;
   EXPECT_EQ(queue->removalWarning(upload), std::nullopt);
   upload.progress = 0.5;
-  const Decimal minimum = estimateUpload(objects(upload.plan, "R"), PriceTable::usEast1(), 7).sixMonthMinimum;
+  // One object of 5,000,000,000,000 bytes = 4,656.6128… GiB costs 0.00099 × (4,656.6128… +
+  // 32,768 ÷ 2^30) + 0.023 × 8,192 ÷ 2^30 = $4.6100469… a month, $27.660281… over six months;
+  // half of it is stored.
   EXPECT_EQ(queue->removalWarning(upload),
-            "Part of \"Big\" is already stored. Those pieces stay in storage and cost about " +
-                Format::money(minimum * Decimal("0.5")) +
-                " over their first 6 months, even if you remove this "
-                "upload now.");
+            "Part of \"Big\" is already stored. Those pieces stay in storage and cost about $13.83 over their first 6 "
+            "months, even if you remove this upload now.");
 }
 
 TEST(UploadTexts, RemindersGroupTheirCount) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
@@ -229,6 +231,38 @@ TEST(UploadRowView, RemoveWithWarningAsksFirst) {
   QTest::mouseClick(remove, Qt::LeftButton);
   ASSERT_TRUE(test::processEventsUntil([&] { return queue.items().empty(); }));
   EXPECT_EQ(row.confirmRemove(), std::nullopt);
+}
+
+TEST(UploadRowView, TheRemoveAlertShowsTheFolderNameAsPlainText) {
+  // Rich text would make a bold word and a link of this name, and take the link's target for
+  // a place to open.
+  RowFixture f;
+  QueuedUpload paused = f.upload("Tom", State::paused(), 0.4);
+  paused.name = "Tom & <b>Jerry</b> <a href=\"x\">y</a>";
+  UploadQueue& queue = f.load({paused});
+  const std::optional<std::string> warning = queue.removalWarning(paused);
+  ASSERT_TRUE(warning);
+  ASSERT_NE(warning->find(paused.name), std::string::npos);
+  auto* owned = new UploadRowView(paused, queue);
+  auto page = test::onPage(owned, 640);
+  page->show();
+  QTest::mouseClick(owned->removeButton(), Qt::LeftButton);
+  QMessageBox* alert = openAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+  int shown = 0;
+  for (const QLabel* label : alert->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    if (label->text() == qtText(*warning)) ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
+  test::settleLayouts();
+  test::saveGalleryImage(test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2),
+                         "upload-remove-alert-name-with-markup", Appearance::light);
+  QTest::keyClick(alert, Qt::Key_Escape);
+  ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 TEST(UploadRowView, AHostMayDeleteTheRowWhenItsItemLeaves) {

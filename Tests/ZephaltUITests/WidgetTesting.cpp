@@ -3,8 +3,6 @@
 #include <QLayout>
 #include <cstdlib>
 
-#include "ZephaltUI/Brand/BrandText.h"
-
 namespace zephalt::test {
 
 void useAppearance(Appearance appearance) {
@@ -24,15 +22,6 @@ QImage renderOver(QWidget& widget, const QColor& background, qreal ratio) {
   image.fill(background);
   widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   return image;
-}
-
-std::vector<std::string> clippedTexts(const QWidget& root) {
-  std::vector<std::string> clipped;
-  for (const BrandText* text : root.findChildren<BrandText*>())
-    if (text->isVisibleTo(&root) && text->flow() == TextFlow::wrap &&
-        text->height() < text->heightForWidth(text->width()))
-      clipped.push_back(text->text().toStdString());
-  return clipped;
 }
 
 QColor blend(const QColor& top, qreal opacity, const QColor& bottom) {

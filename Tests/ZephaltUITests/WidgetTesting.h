@@ -22,10 +22,6 @@ void layOutAt(QWidget& widget, int width);
 /// `widget` (at its current size) painted over `background`, at `ratio` device pixels per point.
 QImage renderOver(QWidget& widget, const QColor& background, qreal ratio = 1);
 
-/// The visible wrapping texts under `root` that are less tall than their lines need at their width,
-/// so they show cut off; empty when every one shows whole.
-std::vector<std::string> clippedTexts(const QWidget& root);
-
 /// `top` at `opacity` over the opaque `bottom`.
 QColor blend(const QColor& top, qreal opacity, const QColor& bottom);
 

@@ -4,10 +4,10 @@
 // long Amazon Photos page at the main window's own height, scrolled to the top.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QScrollArea>
 #include <fstream>
 
+#include "GalleryShots.h"
 #include "WidgetTesting.h"
 #include "WizardViewTesting.h"
 #include "ZephaltUI/Brand/TickBox.h"
@@ -36,8 +36,6 @@ class WizardGallery : public ::testing::Test, public WizardFixture {
 
   /// Saves `view` at `width` × the height it needs (at least `minimumHeight`) under `name`.
   void save(WizardView& view, const QString& name, int width, int minimumHeight, bool fullHeight = true) {
-    const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));
-    ASSERT_TRUE(folder.mkpath("."));
     QWidget* host = view.window();
     int height = minimumHeight;
     if (fullHeight) {
@@ -53,9 +51,7 @@ class WizardGallery : public ::testing::Test, public WizardFixture {
     processEventsUntil([&] { return !view.dots()->isAnimating(); });
     flushPostedEvents();
     const QImage image = renderOver(*host, Qt::magenta, 2);
-    const QString file =
-        folder.filePath(QString("wizard-%1-%2.png").arg(name, appearanceName(AppearanceMonitor::shared().current())));
-    ASSERT_TRUE(image.save(file)) << qPrintable(file);
+    saveGalleryImage(*host, image, "wizard-" + name, AppearanceMonitor::shared().current());
     EXPECT_TRUE(colorNear(pixel(image, 4, 4), zpBackground.current(), 0)) << qPrintable(name);
   }
 

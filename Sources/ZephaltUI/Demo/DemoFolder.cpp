@@ -31,15 +31,31 @@ fs::path temporaryFolder() {
   return folder;
 }
 
-/// The shared base this user's demo runs use: $XDG_RUNTIME_DIR (made private by the session
-/// manager), else "zephalt-<uid>" in the temporary folder, made 0700 if missing.
-fs::path sharedBase() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') return runtime;
-  fs::path base = temporaryFolder() / ("zephalt-" + std::to_string(::geteuid()));
-  // An existing entry is judged by the check that follows; a folder made here gets exactly 0700
-  // whatever the umask took away.
-  if (::mkdir(base.c_str(), 0700) == 0) ::chmod(base.c_str(), 0700);
-  return base;
+/// How many per-user folder names a demo start tries in the temporary folder before it gives up
+/// on reusing one.
+constexpr int perUserNames = 10;
+
+/// The `n`th (from 1) name of this user's per-user folder in the temporary folder:
+/// "zephalt-<uid>", then "zephalt-<uid>-2" and so on.
+fs::path perUserFolder(int n) {
+  std::string name = "zephalt-" + std::to_string(::geteuid());
+  if (n > 1) name += "-" + std::to_string(n);
+  return temporaryFolder() / name;
+}
+
+/// The first of this user's per-user folders in the temporary folder that is private, made with
+/// mode 0700 when missing. A name someone else took first (another user's folder, a link, a
+/// folder others may enter) is passed over for the next, so every start of this user finds the
+/// same folder again.
+std::optional<fs::path> perUserBase() {
+  for (int n = 1; n <= perUserNames; ++n) {
+    fs::path base = perUserFolder(n);
+    // An existing entry is judged by the check that follows; a folder made here gets exactly 0700
+    // whatever the umask took away.
+    if (::mkdir(base.c_str(), 0700) == 0) ::chmod(base.c_str(), 0700);
+    if (isPrivateFolder(base)) return base;
+  }
+  return std::nullopt;
 }
 
 /// A new folder that only this run knows, made by mkdtemp (mode 0700) in `parent`.
@@ -50,7 +66,11 @@ std::optional<fs::path> freshFolder(const fs::path& parent) {
 }
 
 fs::path privateBase() {
-  if (fs::path base = sharedBase(); isPrivateFolder(base)) return base;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime == '/' && isPrivateFolder(runtime))
+    return runtime;
+  if (auto base = perUserBase()) return *base;
+  // Every per-user name is taken by someone else: a folder for this run only.
   if (auto fresh = freshFolder(temporaryFolder())) return *fresh;
   if (auto fresh = freshFolder("/tmp")) return *fresh;
   // A path below a device: every attempt to make or delete something there fails with ENOTDIR,

@@ -22,14 +22,16 @@ struct Location {
   std::filesystem::path folder;
 };
 
-/// Finds the private base and names the demo folder in it; deletes nothing. The base is
-/// $XDG_RUNTIME_DIR when it is set to an absolute path, else "zephalt-<uid>" in the temporary
-/// folder ($TMPDIR, else /tmp), made with mode 0700 when missing. Either is used only when lstat
-/// shows a folder (not a link) owned by this user with exactly mode 0700; otherwise the base is a
-/// fresh folder made for this run with mkdtemp ("zephalt-demo-XXXXXX" in the temporary folder, else
-/// in /tmp), which no other user can have prepared. When even that fails the base is
-/// "/dev/null/zephalt-demo", where nothing can ever be made (no lock either): the demo then runs
-/// from memory. Never throws. Any thread.
+/// Finds the private base and names the demo folder in it; deletes nothing. A folder is taken
+/// only when lstat shows a folder (not a link) owned by this user with exactly mode 0700. The
+/// base is $XDG_RUNTIME_DIR when it is set to an absolute path and private; else this user's
+/// per-user folder in the temporary folder ($TMPDIR, else /tmp): "zephalt-<uid>", made with mode
+/// 0700 when missing, or, when someone else took that name first, the first private one of
+/// "zephalt-<uid>-2" to "zephalt-<uid>-10", so every start finds the same folder again and none
+/// piles up. Only when all of those are taken is the base a fresh folder made for this run with
+/// mkdtemp ("zephalt-demo-XXXXXX" in the temporary folder, else in /tmp), which no other user can
+/// have prepared. When even that fails the base is "/dev/null/zephalt-demo", where nothing can
+/// ever be made (no lock either): the demo then runs from memory. Never throws. Any thread.
 Location locate();
 
 /// Deletes `folder` with everything in it; a link is removed, never followed, so nothing outside

@@ -2,17 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <system_error>
 
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/FolderScanner.h"
+#include "ZephaltUI/SystemTrash.h"
 
 namespace zephalt {
 namespace {
@@ -45,32 +41,6 @@ bool isHidden(const MountPoint& mount) {
 bool isCovered(const std::vector<MountPoint>& mounts, std::size_t index) {
   return std::any_of(mounts.begin() + static_cast<std::ptrdiff_t>(index) + 1, mounts.end(),
                      [&](const MountPoint& later) { return later.path == mounts[index].path; });
-}
-
-/// Makes sure the home Trash ($XDG_DATA_HOME/Trash, owner-only as the freedesktop Trash layout asks)
-/// exists. Qt 6.4 moves an item into "files" and "info" of the working directory when it cannot
-/// make that folder (for instance while ~/.local/share is missing), which would hide the user's
-/// files in a random place; so a Trash that cannot be made refuses the move instead.
-void ensureHomeTrash() {
-  const auto dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
-    throw fs::filesystem_error("Could not make the folder that holds the Trash",
-                               std::make_error_code(std::errc::io_error));
-  const fs::path trash = fs::path(QFile::encodeName(dataHome).toStdString()) / "Trash";
-  if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST)
-    throw fs::filesystem_error("Could not make the Trash", trash, std::error_code(errno, std::system_category()));
-  if (!fs::is_directory(trash))
-    throw fs::filesystem_error("The Trash is not a folder", trash, std::make_error_code(std::errc::not_a_directory));
-}
-
-void moveToTrash(const fs::path& item) {
-  ensureHomeTrash();
-  QFile file(QFile::decodeName(item.c_str()));
-  if (file.moveToTrash()) return;
-  struct stat status {};
-  const int error = ::lstat(item.c_str(), &status) == 0 ? EIO : errno;
-  throw fs::filesystem_error("Could not move to the Trash: " + file.errorString().toStdString(), item,
-                             std::error_code(error, std::system_category()));
 }
 
 bool hasEntryWithoutFollowing(const std::string& path) {

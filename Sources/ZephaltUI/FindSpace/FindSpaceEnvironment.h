@@ -63,9 +63,8 @@ struct FindSpaceEnvironment {
   /// - `recent`: the desktop's recent-files list (`SpotlightRecentFiles`);
   /// - `isICloudSynced`: always false (no iCloud here);
   /// - `scanDisk`, `scanFolder`: Core's `scanDisk` at the current wall-clock time, `scanFolder`;
-  /// - `trash`: the freedesktop Trash (`QFile::moveToTrash`: the home Trash under
-  ///   $XDG_DATA_HOME, made first when missing, or the drive's own ".Trash-<uid>" for an item on
-  ///   another file system); a refusal, or a home Trash that cannot be made, throws
+  /// - `trash`: the freedesktop Trash (`moveToTrash`: the home Trash under $XDG_DATA_HOME, or the
+  ///   drive's own Trash for an item on another file system); a refusal throws
   ///   std::filesystem::filesystem_error with the reason and moves nothing;
   /// - `fileExists`: whether the path can be examined without following a final link.
   static FindSpaceEnvironment system(std::filesystem::path home);

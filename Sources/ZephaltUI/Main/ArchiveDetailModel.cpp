@@ -3,10 +3,6 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <QString>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
@@ -18,6 +14,7 @@
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/PathSearch.h"
 #include "ZephaltUI/Main/StoredFileCheck.h"
+#include "ZephaltUI/SystemTrash.h"
 #include "ZephaltUI/Worker.h"
 
 namespace zephalt {
@@ -52,14 +49,7 @@ std::string trimmedOfBlanks(const std::string& text) {
 
 }  // namespace
 
-void ArchiveDetailModel::moveToSystemTrash(const std::filesystem::path& file) {
-  // Qt 6.4 cannot make the home Trash when the data folder itself is missing, and then moves the
-  // file into "files" of the working folder and reports success; a data folder that exists
-  // keeps every file in the real Trash.
-  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-  if (!QFile::moveToTrash(QString::fromStdString(file.string())))
-    throw std::runtime_error("couldn't move " + file.string() + " to the Trash");
-}
+void ArchiveDetailModel::moveToSystemTrash(const std::filesystem::path& file) { moveToTrash(file); }
 
 ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, Date now, Trash trash, QObject* parent)
     : QObject(parent),

@@ -36,8 +36,8 @@ class ArchiveDetailModel : public QObject {
   /// Moves one file to the Trash; throws when it cannot.
   using Trash = std::function<void(const std::filesystem::path& file)>;
 
-  /// The default `trash`: the desktop's Trash (freedesktop.org Trash, through
-  /// `QFile::moveToTrash`). Throws std::runtime_error naming the file when the move fails.
+  /// The default `trash`: the desktop's Trash (freedesktop.org Trash, through `moveToTrash`).
+  /// Throws std::filesystem::filesystem_error naming the file when the move fails.
   static void moveToSystemTrash(const std::filesystem::path& file);
 
   /// The page's model for `record`, with the prices for its figures and `now`, the moment the

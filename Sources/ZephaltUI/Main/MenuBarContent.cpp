@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Restore/RestoresModel.h"
 #include "ZephaltUI/Upload/UploadQueue.h"
@@ -51,7 +52,8 @@ MenuBarContent::MenuBarContent(AppModel& app, QObject* parent) : QObject(parent)
 MenuBarContent::~MenuBarContent() { delete menu_; }
 
 void MenuBarContent::update() {
-  status_->setText(QString::fromStdString(menuStatusLine(app_.queue().items())));
+  // The status line holds a folder's name.
+  status_->setText(withoutMnemonics(qtText(menuStatusLine(app_.queue().items()))));
   const std::optional<std::string> restores = menuRestoresLine(app_.restores().pending());
   restores_->setVisible(restores.has_value());
   restores_->setText(restores ? QString::fromStdString(*restores) : QString());

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +31,23 @@ std::uint64_t folderHash(const fs::path& folder) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+/// Why the lock file at `file` could not be used, `error` being the failed call's errno: what is
+/// in its place when that is the cause, else the system's text.
+std::string lockProblem(const fs::path& file, int error) {
+  std::string reason = std::strerror(error);
+  if (struct stat status{}; ::lstat(file.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode))
+      reason = "a folder is in its place";
+    else if (S_ISLNK(status.st_mode))
+      reason = "a link is in its place";
+    else if (!S_ISREG(status.st_mode))
+      reason = "something that is not a file is in its place";
+  }
+  return "Zephalt can't use its lock file " + file.string() + ": " + reason +
+         ". The lock keeps a second copy of Zephalt from working on the same files, so Zephalt won't start "
+         "without it. Remove or repair that file, then open Zephalt again.";
 }
 
 fs::path normalFolder(const fs::path& folder) {
@@ -52,13 +72,27 @@ SingleInstance::SingleInstance(const fs::path& folder, std::chrono::milliseconds
     : QObject(parent) {
   std::error_code error;
   fs::create_directories(folder, error);
-  lock_ = FileDescriptor(::open(lockFile(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  const fs::path file = lockFile(folder);
+  // O_NONBLOCK: a named pipe in its place does not hold the start up; the check below refuses it.
+  lock_ = FileDescriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600));
+  struct stat status {};
+  if (lock_.isOpen() && ::fstat(lock_.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    lock_ = FileDescriptor();
+    errno = EINVAL;
+  }
   if (!lock_.isOpen()) {
-    outcome_ = Outcome::unguarded;
+    outcome_ = Outcome::refused;
+    problem_ = lockProblem(file, errno);
     return;
   }
   if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     lock_ = FileDescriptor();
+    if (error != EWOULDBLOCK) {
+      outcome_ = Outcome::refused;
+      problem_ = lockProblem(file, error);
+      return;
+    }
     outcome_ = Outcome::handedOver;
     requestShow(folder, handOverWait);
     return;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "ZephaltCore/PosixFile.h"
 
@@ -22,6 +23,10 @@ namespace zephalt {
 /// folder itself, and is named after the folder, so instances of different folders never meet.
 /// It is reachable by the user only, and the only message understood is a show request.
 ///
+/// The guard fails closed: when the lock file cannot be opened or locked for any reason but
+/// another running instance (it is a folder or a link, it is read-only, the folder cannot be
+/// made), the outcome is `refused` and the process must not go on.
+///
 /// Made and used on the GUI thread; `showRequested` comes from its event loop.
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -31,7 +36,7 @@ class SingleInstance : public QObject {
   enum class Outcome {
     first,       ///< this process holds the lock and listens for show requests
     handedOver,  ///< another process holds the lock; it was asked to show its window
-    unguarded,   ///< the lock file could not be made: the process runs without the guard
+    refused,     ///< the lock could not be taken for another reason: `problem()` says why
   };
 
   /// The lock file of `folder`.
@@ -49,6 +54,10 @@ class SingleInstance : public QObject {
 
   Outcome outcome() const { return outcome_; }
 
+  /// With `refused`, a message for the user naming the lock file and what is wrong with it; else
+  /// empty.
+  const std::string& problem() const { return problem_; }
+
   /// Asks the instance holding `folder`'s lock to show its window; true when it took the request.
   static bool requestShow(const std::filesystem::path& folder, std::chrono::milliseconds wait);
 
@@ -60,7 +69,8 @@ class SingleInstance : public QObject {
   void listen(const std::filesystem::path& folder);
   void accept();
 
-  Outcome outcome_ = Outcome::unguarded;
+  Outcome outcome_ = Outcome::refused;
+  std::string problem_;
   FileDescriptor lock_;
   QLocalServer* server_ = nullptr;
 };

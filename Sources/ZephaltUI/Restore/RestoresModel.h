@@ -73,6 +73,10 @@ class RestoresModel : public QObject {
   void startPolling(std::chrono::milliseconds interval);
   /// Whether the poll loop is running. Signalled by `pollingChanged`.
   bool isPolling() const { return polling_; }
+  /// The pause between passes that `startPolling` was given; absent before it.
+  std::optional<std::chrono::milliseconds> pollInterval() const {
+    return polling_ ? std::optional(interval_) : std::nullopt;
+  }
   /// Runs one pass now, or right after the one that is running. A pass takes a snapshot of the
   /// requests that are not ready and asks the storage service for each one's thaw states, one
   /// request after another, on workers. A sign-in problem sets `error` and `signInError`; any

@@ -181,6 +181,11 @@ void UploadQueue::startDrivePolling(std::chrono::milliseconds every) {
   if (!wasPolling) emit pollingChanged();
 }
 
+std::optional<std::chrono::milliseconds> UploadQueue::pollInterval() const {
+  if (pollTimer_ == nullptr) return std::nullopt;
+  return pollTimer_->intervalAsDuration();
+}
+
 void UploadQueue::pause(const std::string& id) {
   QueuedUpload* upload = find(id);
   if (upload == nullptr) return;

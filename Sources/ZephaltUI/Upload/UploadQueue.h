@@ -75,6 +75,8 @@ class UploadQueue : public QObject {
   bool isUploading() const { return runningID_.has_value(); }
   /// Whether the periodic drive and retry check runs.
   bool isPolling() const { return pollTimer_ != nullptr; }
+  /// The period `startDrivePolling` was given; absent while the check does not run.
+  std::optional<std::chrono::milliseconds> pollInterval() const;
 
   /// Sets the callback told about every finished upload (replacing any earlier one).
   void setOnFinished(FinishedCallback callback) { onFinished_ = std::move(callback); }

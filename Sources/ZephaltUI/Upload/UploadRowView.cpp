@@ -1,6 +1,7 @@
 #include "ZephaltUI/Upload/UploadRowView.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -170,7 +171,11 @@ void UploadRowView::askToRemove(const QString& warning) {
   confirmRemove_ = warning;
   alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove this upload?"),
                            QStringLiteral("Remove this upload?"), QMessageBox::NoButton, this);
+  alert_->setTextFormat(Qt::PlainText);
   alert_->setInformativeText(warning);
+  // The warning names the folder: plain text, never markup with links. The informative text's
+  // label takes no format from the message box, so it is set on the label itself.
+  for (auto* label : alert_->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   alert_->setAttribute(Qt::WA_DeleteOnClose);
   alert_->setWindowModality(Qt::WindowModal);
   QPushButton* keep = alert_->addButton(QStringLiteral("Keep uploading"), QMessageBox::RejectRole);

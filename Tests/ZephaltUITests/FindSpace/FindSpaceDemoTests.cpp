@@ -6,6 +6,8 @@
 #include "FindSpaceTesting.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Calendar.h"
+#include "ZephaltCore/Decimal.h"
+#include "ZephaltCore/SpaceSuggestions.h"
 #include "ZephaltUI/FindSpace/FindSpaceDemo.h"
 
 namespace zephalt {
@@ -72,7 +74,9 @@ TEST(FindSpaceDemo, FoldersAddUpTheirChildrenAndListedFiles) {
                                        static_cast<std::int64_t>(0.4 * gib));
   EXPECT_EQ(scan.folders[7].bytes, 28 * gib);
   EXPECT_EQ(scan.folders[0].newestActivity, demoNow);
-  EXPECT_NEAR(static_cast<double>(scan.folders[0].bytes) / gib, 98.6, 0.001);
+  // 31 + 9 + 7 + 5 + 18 + 10 + 4 + 3.5 = 87.5 GiB, plus 8.2, 2.1 and twice 0.4 GiB each cut to whole
+  // bytes: 93,952,409,600 + 8,804,682,956 + 2,254,857,830 + 2 × 429,496,729.
+  EXPECT_EQ(scan.folders[0].bytes, 105'870'943'844);
   EXPECT_TRUE(scan.folders[0].containsICloudSynced);
   EXPECT_EQ(scan.folders[13].bytes, 74 * gib);
   EXPECT_EQ(scan.folders[13].newestActivity, monthsAgo(2));
@@ -135,8 +139,25 @@ TEST_F(FindSpaceDemoModelTest, ADemoScanShowsTheSameTreeWhateverIsTicked) {
   scanAndWait();
   EXPECT_EQ(model.phase(), Model::Phase(Model::Ready{}));
   EXPECT_EQ(*model.result(), FindSpaceDemo::scan(demoNow));
-  EXPECT_FALSE(model.suggestions().items.empty());
-  EXPECT_GT(model.suggestions().iCloudSkippedBytes, 0);
+  // With the default choices (stale after 12 months, from 500 MiB, no Amazon Photos): every stale
+  // folder outside a package, ".ollama" and iCloud Drive, but "Music" (0.4 GiB); "Movies",
+  // "Downloads" and "Pictures" are recent, "iMovie Library" and the photo library are recent
+  // packages. Each costs its GiB × $0.00099 a month; the stale "Documents" are skipped as iCloud.
+  const auto suggestion = [](std::int64_t folder, const char* path, std::int64_t bytes, Date newest, const char* cost) {
+    return SpaceSuggestion{folder, path, bytes, bytes, newest, Decimal(cost), false};
+  };
+  EXPECT_EQ(
+      model.suggestions(),
+      (SuggestionList{{suggestion(14, "/Volumes/Travel Disk/Archive", 50 * gib, utc(2023, 9, 30, 9, 30), "0.0495"),
+                       suggestion(2, "/Users/demo/Movies/2019 Trip", 47 * gib, utc(2022, 1, 31, 9, 30), "0.04653"),
+                       suggestion(8, "/Users/demo/Pictures/Wedding RAW", 18 * gib, utc(2022, 11, 30, 9, 30), "0.01782"),
+                       suggestion(5, "/Users/demo/Downloads/Old Projects", 8'804'682'956, utc(2024, 1, 31, 9, 30),
+                                  "0.008117999999262392520904541015625"),
+                       suggestion(6, "/Users/demo/Downloads/Installers", 2'254'857'830, utc(2024, 12, 31, 9, 30),
+                                  "0.0020789999996311962604522705078125")},
+                      134'539'850'546,
+                      Decimal("0.1240469999988935887813568115234375"),
+                      4 * gib}));
   // Every folder scan finds an empty folder: nothing is stored anywhere.
   for (const auto& item : model.suggestions().items)
     if (!item.isPhotosLibrary) {

@@ -12,6 +12,7 @@
 
 #include "FindSpaceTesting.h"
 #include "Support/ScanFixtures.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/FindSpace/FindSpaceCards.h"
@@ -38,8 +39,8 @@ using test::gb;
 using test::stale;
 constexpr int pageWidth = 900;
 
-void saveFindSpaceShot(const QImage& image, const QString& name, Appearance appearance) {
-  test::saveGalleryImage(image, "find-space-" + name, appearance);
+void saveFindSpaceShot(const QWidget& shown, const QImage& image, const QString& name, Appearance appearance) {
+  test::saveGalleryImage(shown, image, "find-space-" + name, appearance);
 }
 
 /// The whole screen at the page width, as tall as its content.
@@ -69,7 +70,7 @@ class FindSpaceGallery : public test::FindSpaceTest {
   static void renderBoth(FindSpaceView& view, const QString& name) {
     for (const Appearance appearance : test::bothAppearances) {
       test::useAppearance(appearance);
-      saveFindSpaceShot(renderPage(view), name, appearance);
+      saveFindSpaceShot(view, renderPage(view), name, appearance);
     }
   }
 
@@ -182,7 +183,7 @@ TEST_F(FindSpaceGallery, EveryRowControlAndTheSheet) {
     settle();
     for (const Appearance appearance : test::bothAppearances) {
       test::useAppearance(appearance);
-      saveFindSpaceShot(test::renderOver(sheet, Qt::magenta, 2), amazon ? "sheet-amazon" : "sheet", appearance);
+      saveFindSpaceShot(sheet, test::renderOver(sheet, Qt::magenta, 2), amazon ? "sheet-amazon" : "sheet", appearance);
     }
   }
   gate.set_value();

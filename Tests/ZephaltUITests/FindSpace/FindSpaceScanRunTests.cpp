@@ -1,12 +1,15 @@
 // The whole-disk scan run and the saved scan.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSignalSpy>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
 #include "FindSpaceTesting.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Calendar.h"
 #include "ZephaltCore/Files.h"
@@ -290,6 +293,28 @@ TEST_F(ScanRunTest, ADamagedOrHostileSavedScanIsNoSavedScan) {
     EXPECT_EQ(model.phase(), notScanned);
     EXPECT_FALSE(model.result());
     EXPECT_EQ(phase.count(), 0);
+  }
+}
+
+TEST_F(ScanRunTest, APipeADeviceOrALinkAtTheSavedScanIsNoSavedScanAndNeverHangs) {
+  const fs::path elsewhere = savedScanFile().parent_path().parent_path() / "elsewhere.json";
+  writeFileAtomically(elsewhere, encodeDiskScan(firstScan()));
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(savedScanFile().c_str(), 0600), 0); }},
+      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", savedScanFile()); }},
+      {"link to a good scan elsewhere", [&] { fs::create_symlink(elsewhere, savedScanFile()); }},
+      {"folder", [&] { fs::create_directory(savedScanFile()); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(savedScanFile());
+    make();
+    auto& model = makeModel();
+    bool done = false;
+    model.loadSavedResult([&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }, std::chrono::seconds(5)));
+    EXPECT_EQ(model.phase(), notScanned);
+    EXPECT_FALSE(model.result());
   }
 }
 

@@ -1,7 +1,6 @@
 #include "FindSpaceTesting.h"
 
 #include <QFile>
-#include <cstdlib>
 #include <fstream>
 
 #include "Support/TestDates.h"
@@ -12,18 +11,6 @@
 namespace zephalt::test {
 
 namespace fs = std::filesystem;
-
-ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
-  if (const char* previous = std::getenv(name)) previous_ = previous;
-  ::setenv(name, value.c_str(), 1);
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (previous_)
-    ::setenv(name_.c_str(), previous_->c_str(), 1);
-  else
-    ::unsetenv(name_.c_str());
-}
 
 void settle() {
   for (int round = 0; round < 2; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -42,19 +42,6 @@ inline const Date stale = utc(2015, 1, 1);
 /// must keep.
 inline const Date modified = utc(2014, 3, 1, 10, 0, 0, 123'000);
 
-/// Sets an environment variable while it lives, then puts back what was there.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
 /// Processes every event that is due now, twice over (a completion may queue one more).
 void settle();
 

@@ -10,6 +10,7 @@
 
 #include "FindSpaceTesting.h"
 #include "Support/ScanFixtures.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Files.h"
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "FindSpaceTesting.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/Brand/BrandText.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+
+namespace zephalt {
+
+/// Moves `item` to the user's Trash as the freedesktop.org Trash specification says, through
+/// GLib's GIO (`g_file_trash`):
+/// - an item on the home folder's file system goes to the home Trash ($XDG_DATA_HOME/Trash, made
+///   with mode 0700 when missing); an item on another file system goes to that drive's
+///   "$topdir/.Trash/$uid" when ".Trash" is a real folder (no link) with the sticky bit, else to
+///   "$topdir/.Trash-$uid" when that is a folder owned by the user with mode 0700 (made so when
+///   missing). A ".Trash-$uid" that is there with any other mode is refused here, before GIO
+///   would take it as it finds it;
+/// - the ".trashinfo" file is created exclusively, and its "Path=" is percent-encoded, so a line
+///   feed, a "%" or bytes that are not UTF-8 in a name can neither split the line nor make it name
+///   another path;
+/// - the path is passed on as bytes: a name that is not valid UTF-8 moves that very file.
+///
+/// Throws std::filesystem::filesystem_error naming `item` and GIO's reason when the move fails
+/// (the item is missing, a Trash folder cannot be made or written, the drive has no usable
+/// Trash); nothing is moved then. Never waits for anything but the file system.
+///
+/// GIO reads $HOME and $XDG_DATA_HOME once per process, the first time any part of the process
+/// asks GLib for them: a process that changes them later (a test) must make its moves in a
+/// process of its own. Any thread.
+void moveToTrash(const std::filesystem::path& item);
+
+}  // namespace zephalt
