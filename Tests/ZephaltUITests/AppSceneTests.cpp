@@ -117,7 +117,8 @@ TEST(FooterTexts, NameAndMoreInLine) {
 
 // MARK: Window and scene
 
-void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance);
+void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance,
+                   const std::vector<test::LayoutAllowance>& allowed = {});
 
 class AppSceneTest : public ::testing::Test {
  protected:
@@ -496,7 +497,7 @@ TEST_F(AppSceneTest, QuittingDuringAnUploadAndAScanJoinsEveryWorkerBeforeTheMode
 // MARK: Gallery
 
 void saveSceneShot(QWidget& widget, const QString& name, Appearance appearance,
-                   const std::vector<test::LayoutAllowance>& allowed = {}) {
+                   const std::vector<test::LayoutAllowance>& allowed) {
   test::settleLayouts();
   test::saveGalleryImage(widget, test::renderOver(widget, zpBackground.resolved(appearance), 2), name, appearance,
                          allowed);

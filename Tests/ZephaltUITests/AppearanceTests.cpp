@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,10 +8,13 @@
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandColors.h"
+#include "ZephaltUI/Brand/Picker.h"
 
 namespace zephalt {
 namespace {
 
+using test::colorNear;
+using test::pixel;
 using test::useAppearance;
 
 struct ColorCase {
@@ -129,6 +133,28 @@ TEST_F(AppearanceMonitorTest, AChangeOfAppearanceRepaintsWithoutRestart) {
 
   scheme->setPreference(Appearance::dark);  // the same again: nothing happens
   EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(AppearanceMonitorTest, APickerAndItsOpenListFollowTheAppearance) {
+  useAppearance(Appearance::light);
+  Picker picker;
+  picker.addItem("12 months");
+  picker.addItem("24 months");
+  picker.resize(200, picker.sizeHint().height());
+  picker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+  for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+    SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+    useAppearance(appearance);
+    const QImage box = picker.grab().toImage();
+    // Between the entry's text and the arrow: the box's own ground, zpSurface as the style shades it.
+    EXPECT_TRUE(colorNear(pixel(box, box.width() * 3 / 4, box.height() / 2), zpSurface.resolved(appearance), 24));
+    for (const QWidget* list : {static_cast<QWidget*>(picker.view()), picker.view()->window()}) {
+      EXPECT_EQ(list->palette().color(QPalette::Base), zpSurface.resolved(appearance));
+      EXPECT_EQ(list->palette().color(QPalette::Text), zpText.resolved(appearance));
+      EXPECT_EQ(list->palette().color(QPalette::Highlight), zpPrimary.resolved(appearance));
+    }
+  }
 }
 
 TEST(AppearanceOfPalette, DarkWhenTheWindowIsDarkerThanItsText) {

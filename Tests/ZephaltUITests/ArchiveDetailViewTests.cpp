@@ -11,6 +11,7 @@
 
 #include "SectionPagesTesting.h"
 #include "Support/ScopedVariable.h"
+#include "WidgetTesting.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
@@ -258,6 +259,44 @@ TEST(ArchiveDetailView, OneMovedFileIsSingular) {
   ASSERT_NE(view.removeSheet(), nullptr);
   QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
   EXPECT_EQ(view.resultBadge()->text(), "Moved 1 file to the Trash");
+}
+
+TEST(ArchiveDetailView, ClickingAPhotoRowKeepsThePicksAndMarksNothing) {
+  DetailFixture fixture;
+  for (int i = 0; i < 3; ++i)
+    fixture.record.amazonPhotos.push_back(AmazonPhotosFile{"IMG_" + std::to_string(i) + ".jpg", 100, {}, "x"});
+  auto& view = fixture.open();
+  QTreeView& tree = *view.treeView();
+  const auto& model = *view.treeModel();
+  clickRow(tree, model.index(1, 0));  // "notes.txt"
+  ASSERT_EQ(fixture.model().selection(), (std::set<std::string>{"notes.txt"}));
+  ASSERT_TRUE(view.restoreButton()->isEnabled());
+
+  const int header = model.photosHeaderRow();
+  for (const int row : {header + 1, header + 3}) {
+    SCOPED_TRACE(row);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                  Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+      clickRow(tree, model.index(row, 0), modifiers);
+      EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"notes.txt"}));
+      EXPECT_TRUE(view.restoreButton()->isEnabled());
+      EXPECT_EQ(view.pickedHelp()->text().toStdString(), "1 item picked");
+    }
+    for (const int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {  // keys do not reach them either
+      QTest::keyClick(&tree, Qt::Key(key));
+      EXPECT_EQ(fixture.model().selection(), (std::set<std::string>{"notes.txt"}));
+      EXPECT_EQ(tree.currentIndex(), model.index(1, 0));
+    }
+    // The clicked row is drawn as every other unpicked row: on the page, no box.
+    QCoreApplication::processEvents();
+    const QImage shown = view.grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect rect = tree.visualRect(model.index(row, 0)).translated(tree.viewport()->mapTo(&view, QPoint()));
+    for (const int x : {rect.left() + 2, rect.left() + rect.width() / 2})
+      EXPECT_TRUE(
+          test::colorNear(test::pixel(shown, int(x * ratio), int((rect.top() + 2) * ratio)), zpBackground.current(), 2))
+          << "at " << x;
+  }
 }
 
 TEST(ArchiveDetailView, PhotosOnlyHasNoActionsAndListsAtMost200Photos) {

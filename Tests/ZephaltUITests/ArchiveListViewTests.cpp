@@ -6,12 +6,16 @@
 #include "Support/ScanFixtures.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltUI/Analyze/DropZone.h"
+#include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
+#include "ZephaltUI/Brand/SymbolView.h"
+#include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/ArchiveDetailView.h"
 #include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/ArchiveRow.h"
+#include "ZephaltUI/Main/ArchiveStatusBadge.h"
 #include "ZephaltUI/Main/Banner.h"
 #include "ZephaltUI/Main/PageHeader.h"
 #include "ZephaltUI/Main/SectionPage.h"
@@ -124,6 +128,39 @@ TEST(ArchiveListView, StoredRowsWithDividersBetweenThemOnly) {
   ASSERT_EQ(view.archiveRows().size(), 3u);
   EXPECT_EQ(view.storedList()->dividerCount(), 2);
   EXPECT_EQ(view.archiveRows()[1]->photoNote(), nullptr);
+}
+
+TEST(ArchiveListView, ARowsColumnsStandCentredWithItsChevron) {
+  ArchiveRecord both = archive("B", "Both", {catalogFile("a.txt", 1000)});
+  both.amazonPhotos.push_back(AmazonPhotosFile{"p.jpg", 500, {}, "x/p.jpg"});
+  for (const int width : {700, 1300}) {
+    SCOPED_TRACE(width);
+    ListFixture fixture;
+    fixture.host.setArchives({both, archive("C", "One badge")});
+    auto& view = fixture.open();
+    view.resize(width, 900);
+    QCoreApplication::processEvents();
+    for (ArchiveRow* row : view.archiveRows()) {
+      SCOPED_TRACE(row->archiveID());
+      // The vertical middle of the span from `top`'s top to `bottom`'s bottom, in the row.
+      const auto middle = [&](const QWidget* top, const QWidget* bottom) {
+        return (top->mapTo(row, QPoint()).y() + bottom->mapTo(row, QPoint(0, bottom->height())).y()) / 2.0;
+      };
+      const auto* chevron = row->findChild<SymbolView*>();
+      const auto* badge = row->findChild<ArchiveStatusBadge*>();
+      const auto* tape = row->findChild<TapeLabel*>();
+      const auto* detail = row->findChild<BrandText*>();
+      ASSERT_TRUE(chevron && badge && tape && detail);
+      const double centre = middle(chevron, chevron);
+      EXPECT_NEAR(centre, row->height() / 2.0, 1);
+      // Badges draw at their top: each is as tall as its content, the pair centred.
+      const QWidget* lastBadge = row->photoNote() ? static_cast<const QWidget*>(row->photoNote()) : badge;
+      for (const QWidget* each : {static_cast<const QWidget*>(badge), lastBadge})
+        EXPECT_EQ(each->height(), each->sizeHint().height());
+      EXPECT_NEAR(middle(badge, lastBadge), centre, 1);
+      EXPECT_NEAR(middle(tape, detail), centre, 1);
+    }
+  }
 }
 
 TEST(ArchiveListView, BannersShowInOrderAndCloseInAnyOrder) {

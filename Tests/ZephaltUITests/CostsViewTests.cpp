@@ -164,6 +164,36 @@ TEST(CostsView, NotesTableAndNothingOwed) {
   EXPECT_EQ(cells.last(), "Nothing");
 }
 
+TEST(CostsView, TheFiguresOfARowLineUpWithTheMiddleOfItsName) {
+  CostsViewFixture fixture;
+  ArchiveRecord record = test::archiveOf({test::catalogFile("a.txt", Units::GiB)});
+  record.name = "Holiday";
+  record.createdAt = utc(2024, 3, 1);
+  fixture.store.save(record);
+  for (const int width : {640, 1200}) {
+    SCOPED_TRACE(width);
+    auto view = fixture.view();
+    view->resize(width, 900);
+    view->show();
+    QCoreApplication::processEvents();
+    const auto* tape = view->table()->findChild<TapeLabel*>();
+    ASSERT_NE(tape, nullptr);
+    const QWidget* line = tape->parentWidget();
+    const auto middleOf = [&](const QWidget* widget) {
+      return widget->mapTo(line, QPoint()).y() + widget->height() / 2.0;
+    };
+    int figures = 0;
+    for (const BrandText* text : line->findChildren<BrandText*>()) {
+      if (tape->isAncestorOf(text)) continue;
+      SCOPED_TRACE(text->text().toStdString());
+      ++figures;
+      EXPECT_EQ(text->height(), text->sizeHint().height());
+      EXPECT_NEAR(middleOf(text), middleOf(tape), 1);
+    }
+    EXPECT_EQ(figures, 3);
+  }
+}
+
 TEST(CostsView, OnePhotoIsSingular) {
   CostsViewFixture fixture;
   ArchiveRecord photos;

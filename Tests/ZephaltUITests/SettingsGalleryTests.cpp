@@ -139,7 +139,7 @@ TEST_F(SettingsGallery, DeleteSheetStates) {
     DeleteSheet counting(
         model->deleteModel(record.id), [] {}, &page);
     QTest::keyClicks(counting.nameField(), "Photos 2019");
-    test::saveGalleryImage(renderCounting(counting), "delete-sheet-counting", appearance);
+    test::saveGalleryImage(counting, renderCounting(counting), "delete-sheet-counting", appearance);
 
     DeleteSheet confirming(
         model->deleteModel(record.id), [] {}, &page);

@@ -253,6 +253,56 @@ TEST_F(SettingsViewTest, SignInAgainWithAnotherAccountShowsItsText) {
   EXPECT_TRUE(shown);
 }
 
+// MARK: Layout
+
+TEST_F(SettingsViewTest, TheColumnIsAtMost820WideAndCentredWhateverItShows) {
+  fixture.fake->setReconnectError(std::make_exception_ptr(DifferentAccount()));
+  const struct {
+    int pageWidth;
+    int columnWidth;
+  } cases[] = {
+      {560, 560 - 2 * 28},  // the width less the padding; texts wrap
+      {1300, 820},          // the maximum, centred
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageWidth);
+    AppSettings settings;
+    settings.amazonPathwayOn = true;  // the switch turned off shows its note
+    fixture.store->setSettings(settings);
+    model = fixture.make();
+    auto page = makePage();
+    page->resize(c.pageWidth, 3000);  // tall enough for no scroll bar
+    expandAdvanced(*page);
+    const auto expectColumn = [&] {
+      QCoreApplication::processEvents();
+      const QRect column(page->column()->mapTo(page.get(), QPoint()), page->column()->size());
+      EXPECT_EQ(column.width(), c.columnWidth);
+      EXPECT_EQ(column.left(), (c.pageWidth - c.columnWidth) / 2);
+      // Every card as tall as its content at that width, wrapped lines included.
+      for (QWidget* part : page->column()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        EXPECT_GE(part->height(), needed) << part->metaObject()->className() << " at " << part->y();
+      }
+    };
+    QPushButton* signIn = page->signInAgainButton();
+    const auto expectOwnWidth = [&] {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(signIn->width(), signIn->sizeHint().width());
+    };
+    expectColumn();
+    expectOwnWidth();
+
+    QTest::keyClick(page->pathwaySwitch(), Qt::Key_Space);  // the Amazon Photos note appears
+    ASSERT_TRUE(page->findChild<Note*>()->isVisible());
+    expectColumn();
+
+    QTest::mouseClick(signIn, Qt::LeftButton);  // a message beside "Sign in again"
+    ASSERT_TRUE(processEventsUntil([&] { return model->signInMessage().has_value(); }));
+    expectColumn();
+    expectOwnWidth();
+  }
+}
+
 // MARK: Advanced
 
 TEST_F(SettingsViewTest, AdvancedStartsCollapsedOnEveryNewPage) {

@@ -19,10 +19,10 @@
 
 #include "EventLoop.h"
 #include "GalleryShots.h"
-#include "WidgetTesting.h"
 #include "Support/BackgroundProcess.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
+#include "WidgetTesting.h"
 #include "ZephaltUI/Main/SingleInstance.h"
 #include "ZephaltUI/Main/StartRefusal.h"
 #include "ZephaltUI/Store/LocalStore.h"
@@ -164,13 +164,15 @@ TEST(StartRefusal, TheAlertSaysWhatIsWrongAsPlainText) {
   EXPECT_EQ(alert->text(), "Zephalt can't start");
   EXPECT_EQ(alert->informativeText().toStdString(), refused.problem());
   for (const QLabel* label : alert->findChildren<QLabel*>())
-    if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    if (!label->text().isEmpty()) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons()[0]->text(), "Quit");
   // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
   alert->show();
   test::settleLayouts();
-  test::saveGalleryImage(test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2), "start-refusal",
+  test::saveGalleryImage(*alert, test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2), "start-refusal",
                          Appearance::light);
 }
 

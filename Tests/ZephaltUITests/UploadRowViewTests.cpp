@@ -259,7 +259,7 @@ TEST(UploadRowView, TheRemoveAlertShowsTheFolderNameAsPlainText) {
   EXPECT_EQ(shown, 1);
   // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
   test::settleLayouts();
-  test::saveGalleryImage(test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2),
+  test::saveGalleryImage(*alert, test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2),
                          "upload-remove-alert-name-with-markup", Appearance::light);
   QTest::keyClick(alert, Qt::Key_Escape);
   ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));

@@ -42,6 +42,13 @@ class WizardViewTest : public ::testing::Test, public WizardFixture {
     });
   }
 
+  /// A service whose sign-in waits at `gate`.
+  static std::shared_ptr<ScriptedStorageService> signingInThrough(const std::shared_ptr<Gate>& gate) {
+    auto service = std::make_shared<ScriptedStorageService>();
+    service->signInScript = [gate](std::stop_token) { gate->pass(); };
+    return service;
+  }
+
   bool settingsWritten() const { return std::filesystem::exists(store->directory() / "settings.json"); }
 
   int runsStarted = 0;
@@ -255,11 +262,9 @@ TEST_F(WizardViewTest, TypingKeepsTheCursorAndFocusOfTheEmailField) {
 }
 
 TEST_F(WizardViewTest, SignInShowsTheSpinnerAndHidesBackWhileItRuns) {
-  auto gated = std::make_shared<ScriptedStorageService>();
   auto gate = std::make_shared<Gate>();
   OpenAtEnd open{gate};
-  gated->signInScript = [gate](std::stop_token) { gate->pass(); };
-  auto model = make(Mode::full, gated);
+  auto model = make(Mode::full, signingInThrough(gate));
   model->demoJump(Step::createAccount);
   WizardWindow window(*model);
   ASSERT_TRUE(click(window.view->continueButton()));
@@ -289,6 +294,34 @@ TEST_F(WizardViewTest, SignInShowsTheSpinnerAndHidesBackWhileItRuns) {
   page->emailField()->clear();
   QTest::keyClicks(page->emailField(), "me@example.com");
   EXPECT_TRUE(window.view->continueButton()->isEnabled());
+}
+
+TEST_F(WizardViewTest, TheSignInButtonStandsAtTheLeftEdgeWithThePageText) {
+  for (const int width : {WizardWindow::width, 1400}) {
+    SCOPED_TRACE(width);
+    auto gate = std::make_shared<Gate>();
+    OpenAtEnd open{gate};
+    auto model = make(Mode::full, signingInThrough(gate));
+    model->demoJump(Step::signIn);
+    WizardWindow window(*model);
+    window.window.resize(width, WizardWindow::height);
+    auto* page = window.page<SignInStep>();
+    ASSERT_TRUE(page);
+    const auto leftOf = [&](const QWidget* widget) {
+      QCoreApplication::processEvents();
+      return widget->mapTo(page, QPoint()).x();
+    };
+    const int textLeft = leftOf(page->emailField());
+    EXPECT_EQ(leftOf(page->signInButton()), textLeft);
+    EXPECT_EQ(page->signInButton()->width(), page->signInButton()->sizeHint().width());
+
+    ASSERT_TRUE(click(page->signInButton()));  // the spinner and its text follow the button
+    EXPECT_EQ(leftOf(page->signInButton()), textLeft);
+    EXPECT_EQ(leftOf(page->spinner()), textLeft + page->signInButton()->width() + 12);
+    ASSERT_TRUE(processEventsUntil([&] { return gate->arrivals() == 1; }));
+    gate->open();
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isSigningIn(); }));
+  }
 }
 
 TEST_F(WizardViewTest, TheCreateAccountTicksGateNothingAndStartEmptyEachTime) {

@@ -42,16 +42,17 @@ QWidget* trailingCell(QWidget* content, int width) {
 }
 
 /// One line of the table: a flexible leading cell and the three trailing ones, padded 16 at the
-/// sides and `vertical` above and below.
+/// sides and `vertical` above and below, every cell centred in the line's height (the figures
+/// line up with the middle of the name's tape).
 QWidget* tableLine(QWidget* first, QWidget* monthly, QWidget* paidThrough, QWidget* remaining, int vertical) {
   auto* line = new QWidget;
   auto* layout = new QHBoxLayout(line);
   layout->setContentsMargins(16, vertical, 16, vertical);
   layout->setSpacing(0);
   layout->addWidget(first, 1, Qt::AlignLeft | Qt::AlignVCenter);
-  layout->addWidget(trailingCell(monthly, CostsView::monthlyWidth));
-  layout->addWidget(trailingCell(paidThrough, CostsView::paidThroughWidth));
-  layout->addWidget(trailingCell(remaining, CostsView::remainingWidth));
+  layout->addWidget(trailingCell(monthly, CostsView::monthlyWidth), 0, Qt::AlignVCenter);
+  layout->addWidget(trailingCell(paidThrough, CostsView::paidThroughWidth), 0, Qt::AlignVCenter);
+  layout->addWidget(trailingCell(remaining, CostsView::remainingWidth), 0, Qt::AlignVCenter);
   return line;
 }
 

@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/Picker.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
@@ -178,11 +179,11 @@ QWidget* FindSpaceView::labelledPicker(const QString& title, QComboBox* picker, 
 QWidget* FindSpaceView::makeFilterRow() {
   auto* filters = new QWidget;
   auto* layout = row(filters, pickerSpacing);
-  stalePicker_ = new QComboBox;
+  stalePicker_ = new Picker;
   stalePicker_->setObjectName("stalePicker");
   connect(stalePicker_, &QComboBox::activated, this,
           [this](int index) { model_.setStaleAfterMonths(stalePicker_->itemData(index).toInt()); });
-  minimumPicker_ = new QComboBox;
+  minimumPicker_ = new Picker;
   minimumPicker_->setObjectName("minimumPicker");
   connect(minimumPicker_, &QComboBox::activated, this,
           [this](int index) { model_.setMinimumBytes(minimumPicker_->itemData(index).toLongLong()); });

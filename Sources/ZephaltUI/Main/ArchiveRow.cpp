@@ -25,19 +25,25 @@ ArchiveRow::ArchiveRow(const ArchiveRecord& record, QWidget* parent) : QAbstract
   row->setContentsMargins(16, 12, 16, 12);
   row->setSpacing(14);
 
+  // Both columns stand centred in the row's height, as the chevron does: the stretches above and
+  // below them share what the taller column leaves.
   auto* leading = new QVBoxLayout;
   leading->setSpacing(6);
+  leading->addStretch();
   leading->addWidget(new TapeLabel(QString::fromStdString(record.name), 13), 0, Qt::AlignLeft);
   leading->addWidget(new BrandText(detail_, ZPFont::caption(), zpTextSecondary, TextFlow::oneLine));
+  leading->addStretch();
   row->addLayout(leading, 1);
 
   auto* trailing = new QVBoxLayout;
   trailing->setSpacing(4);
+  trailing->addStretch();
   trailing->addWidget(new ArchiveStatusBadge(record), 0, Qt::AlignRight);
   if (const auto note = amazonPhotosNote(record)) {
     photoNote_ = new StatusBadge(QString::fromStdString(*note), "photo.on.rectangle", zpTextSecondary);
     trailing->addWidget(photoNote_, 0, Qt::AlignRight);
   }
+  trailing->addStretch();
   row->addLayout(trailing);
   row->addWidget(new SymbolView("chevron.right", ZPFont::system(11, QFont::DemiBold), zpTextSecondary), 0,
                  Qt::AlignVCenter);

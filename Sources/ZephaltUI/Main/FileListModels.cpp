@@ -105,7 +105,9 @@ QVariant ArchiveTreeModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags ArchiveTreeModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  if (isPhotoSection(index)) return Qt::ItemIsEnabled;
+  // The photos handed to Amazon Photos and their heading take no part in picking: a click or key
+  // on them neither changes the picks nor makes them the current row.
+  if (isPhotoSection(index)) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -42,8 +42,9 @@ SectionPage::SectionPage(QWidget* parent) : QScrollArea(parent) {
   column_ = new QVBoxLayout(columnWidget_);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(spacing);
-  column_->setAlignment(Qt::AlignTop);
-  centring->addWidget(columnWidget_, 1);
+  // The column stands at the top as tall as its parts are at its width. (Aligning the column's own
+  // layout instead would give the parts only its preferred height, which wrapped texts exceed.)
+  centring->addWidget(columnWidget_, 1, Qt::AlignTop);
   centring->addStretch(0);
   setWidget(page);
   page->setAutoFillBackground(false);  // setWidget turned it on; the page paints zpBackground itself

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Analyze/Note.h"
-#include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
@@ -23,6 +22,7 @@
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/PageHeader.h"
+#include "ZephaltUI/Main/SectionPage.h"
 #include "ZephaltUI/Settings/DeleteArchiveModel.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/DisclosureGroup.h"
@@ -57,12 +57,11 @@ QString daysLabelText(int days) { return "Keep thawed files ready for " + qtText
 
 SettingsView::SettingsView(SettingsModel& model, SettingsHost& host, QWidget* parent)
     : QWidget(parent), model_(model), host_(host) {
-  auto* page = new QWidget;
-  auto* pageLayout = row(page, 0);
-  pageLayout->setContentsMargins(margin, margin, margin, margin);
-  pageLayout->addWidget(makeColumn(), 1, Qt::AlignHCenter | Qt::AlignTop);
-  // The view paints zpBackground itself, behind the scrolled page.
-  scroll_ = makeVerticalScrollArea(page);
+  // The frame of the section pages: the column takes the page's width up to its maximum and is
+  // centred in what is left, whatever its content asks for.
+  scroll_ = new SectionPage;
+  column_ = scroll_->columnWidget();
+  fillColumn(*scroll_->column());
   stack(this, 0)->addWidget(scroll_);
 
   connect(&model_, &SettingsModel::pathwayOnChanged, this, &SettingsView::showPathway);
@@ -114,17 +113,11 @@ void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zp
 
 // MARK: The column and its cards
 
-QWidget* SettingsView::makeColumn() {
-  column_ = new QWidget;
-  column_->setMaximumWidth(maximumColumnWidth);
-  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* layout = stack(column_, itemSpacing);
-  layout->addWidget(new PageHeader("Settings"));
+void SettingsView::fillColumn(QVBoxLayout& layout) {
+  layout.addWidget(new PageHeader("Settings"));
   for (QWidget* content : {makeAmazonCard(), makeDaysCard(), makeAlertCard(), makePasswordCard()})
-    layout->addWidget(card(content, zpSurface));
-  layout->addWidget(card(makeAdvancedCard(), zpSurface));
-  layout->addStretch();
-  return column_;
+    layout.addWidget(card(content, zpSurface));
+  layout.addWidget(card(makeAdvancedCard(), zpSurface));
 }
 
 QWidget* SettingsView::makeAmazonCard() {
@@ -229,7 +222,7 @@ QWidget* SettingsView::makeAdvancedCard() {
   auto* signInLayout = row(signInRow, 10);
   signInAgain_ = QuietButtonStyle::makeButton("Sign in again", zpPrimary);
   connect(signInAgain_, &QPushButton::clicked, this, [this] { model_.signInAgain(); });
-  signInLayout->addWidget(signInAgain_, 0, Qt::AlignVCenter);
+  signInLayout->addWidget(signInAgain_, 0, Qt::AlignLeft | Qt::AlignVCenter);  // its own width, message or not
   signInMessage_ = new Help(QString());
   signInLayout->addWidget(signInMessage_, 1, Qt::AlignVCenter);
   layout->addWidget(signInRow);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ZephaltCore/Catalog.h"
+#include "ZephaltUI/Main/SectionPage.h"
 
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zephalt {
@@ -28,8 +28,9 @@ class Stepper;
 class ToggleSwitch;
 class WizardModel;
 
-/// The Settings page: one settings model drawn as five cards in a scrolling column (at most 820
-/// wide, 28 from every side, centred; its items 16 apart) under the page header "Settings":
+/// The Settings page: one settings model drawn as five cards in the section pages' scrolling
+/// column (`SectionPage`: at most 820 wide and centred in the page's full width, 28 from every
+/// side, its items 16 apart) under the page header "Settings":
 /// the Amazon Photos switch, the days thawed files stay ready, the spending alert, password
 /// protection (a placeholder) and a collapsible "Advanced" card with the bucket and region, a new
 /// sign-in and one "Delete…" row per deletable archive.
@@ -55,9 +56,6 @@ class WizardModel;
 class SettingsView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int maximumColumnWidth = 820;
-  static constexpr int margin = 28;
-  static constexpr int itemSpacing = 16;
   static constexpr int cardSpacing = 8;
   static constexpr int passwordCardSpacing = 6;
   static constexpr int advancedSpacing = 12;
@@ -71,7 +69,7 @@ class SettingsView : public QWidget {
   void reload();
 
   // The parts tests and the gallery reach for.
-  QScrollArea* scrollArea() const { return scroll_; }
+  SectionPage* scrollArea() const { return scroll_; }
   QWidget* column() const { return column_; }
   ToggleSwitch* pathwaySwitch() const { return pathwaySwitch_; }
   Stepper* restoreDaysStepper() const { return daysStepper_; }
@@ -98,7 +96,7 @@ class SettingsView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* makeColumn();
+  void fillColumn(QVBoxLayout& layout);
   QWidget* makeAmazonCard();
   QWidget* makeDaysCard();
   QWidget* makeAlertCard();
@@ -121,7 +119,7 @@ class SettingsView : public QWidget {
   SettingsModel& model_;
   SettingsHost& host_;
 
-  QScrollArea* scroll_ = nullptr;
+  SectionPage* scroll_ = nullptr;
   QWidget* column_ = nullptr;
   ToggleSwitch* pathwaySwitch_ = nullptr;
   Note* pathwayNote_ = nullptr;

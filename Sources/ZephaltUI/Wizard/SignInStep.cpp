@@ -56,6 +56,7 @@ QWidget* SignInStep::makeSignInLine() {
   row->addWidget(spinner_, 0, Qt::AlignVCenter);
   waiting_ = new Help(QStringLiteral("Waiting for your browser…"));
   row->addWidget(waiting_, 1, Qt::AlignVCenter);
+  row->addStretch(0);  // takes the width the hidden text leaves, so the button stays at the left edge
   stack->addWidget(signInRow_);
   return line;
 }
