@@ -129,14 +129,7 @@ TEST_F(SettingsGallery, PageAfterSuccesses) {
 
 TEST_F(SettingsGallery, DeleteSheetStates) {
   // The source folder is gone (every file missing) and a later archive builds on this one.
-  std::vector<std::string> files;
-  for (int i = 0; i < 1234; ++i) files.push_back("IMG_" + std::to_string(i) + ".jpg");
-  const auto record =
-      archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10), (fixture.folder / "gone").string(), files);
-  auto later = archive("20250301-093000-ffffff", "Photos 2019", utc(2025, 3, 1));
-  later.previousArchiveID = record.id;
-  fixture.store->save(record);
-  fixture.store->save(later);
+  const auto [record, later] = fixture.saveArchivesWithAGoneFolder();
   fixture.clock.set(utc(2025, 4, 1));
 
   for (const Appearance appearance : test::bothAppearances) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/TemporaryFolder.h"
@@ -144,6 +145,21 @@ class SettingsFixture {
   static void deleteArchive(DeleteArchiveModel& model) {
     model.deleteArchive();
     processEventsUntil([&] { return !model.isDeleting(); });
+  }
+
+  /// Saves "Photos 2019" of 1,234 single-file objects (made 10 January 2025) whose source folder is
+  /// gone, and a later "Photos 2019" of one file (made 1 March 2025) built on it; returns the two,
+  /// the first one first.
+  std::pair<ArchiveRecord, ArchiveRecord> saveArchivesWithAGoneFolder() {
+    std::vector<std::string> files;
+    for (int i = 0; i < 1234; ++i) files.push_back("IMG_" + std::to_string(i) + ".jpg");
+    auto first =
+        archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10), (folder / "gone").string(), files);
+    auto later = archive("20250301-093000-ffffff", "Photos 2019", utc(2025, 3, 1));
+    later.previousArchiveID = first.id;
+    store->save(first);
+    store->save(later);
+    return {first, later};
   }
 
   TemporaryFolder folder;

@@ -461,14 +461,7 @@ TEST(DeleteSheetFigures, TheSameAsBeforeForTheGalleryAndDemoStores) {
 
   // The gallery's: a source folder that is gone, and a later archive built on this one.
   test::SettingsFixture fixture;
-  std::vector<std::string> files;
-  for (int i = 0; i < 1234; ++i) files.push_back("IMG_" + std::to_string(i) + ".jpg");
-  const auto record =
-      archive("20250110-093000-a1b2c3", "Photos 2019", utc(2025, 1, 10), (fixture.folder / "gone").string(), files);
-  auto later = archive("20250301-093000-ffffff", "Photos 2019", utc(2025, 3, 1));
-  later.previousArchiveID = record.id;
-  fixture.store->save(record);
-  fixture.store->save(later);
+  fixture.saveArchivesWithAGoneFolder();
   EXPECT_EQ(sheetNotes(fixture.store, utc(2025, 4, 1)),
             (std::vector<std::string>{
                 "20250301-093000-ffffff:",
