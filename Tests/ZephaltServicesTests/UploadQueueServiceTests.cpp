@@ -171,6 +171,7 @@ TEST_F(UploadQueueServiceTest, APausedAndResumedUploadEqualsAnUninterruptedOne) 
   EXPECT_EQ(CatalogCodec::encode(renamed(paused, "paused", "plain")),
             CatalogCodec::encode(renamed(plain, "plain", "plain")));
   const S3Client admin = adminBucket(bucket);
+  store.flush();  // the store writes its files in the background
   for (const auto* id : {"paused", "plain"}) {
     EXPECT_EQ(admin.getObject("catalog/" + std::string(id) + ".json", std::nullopt, {}),
               readFileContents(home_ / "store/archives" / (std::string(id) + ".json")))

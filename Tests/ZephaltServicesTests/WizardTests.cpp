@@ -95,6 +95,7 @@ TEST_F(WizardWithRealServiceTest, SignInAndSetupThenFinishStoresTheAccount) {
   press(window->window, Qt::Key_Return);
   EXPECT_EQ(window->finishes, 1);
 
+  store->flush();  // the store writes its files in the background
   const AppSettings settings = LocalStore(store->directory()).settings();
   EXPECT_TRUE(settings.setupComplete);
   EXPECT_FALSE(settings.amazonPathwayOn);

@@ -76,7 +76,10 @@ struct TrackerFixture {
     return LocalStore(folder / "store");
   }
 
-  void openStore() { store = std::make_shared<LocalStore>(folder / "store"); }
+  void openStore() {
+    if (store) store->flush();  // what the last store wrote is what the next one reads
+    store = std::make_shared<LocalStore>(folder / "store");
+  }
   void openTracker() {
     tracker =
         std::make_unique<RestoresModel>(store, service, notifier, PriceTable::usEast1(), [this] { return clock; });

@@ -49,7 +49,10 @@ class WizardViewTest : public ::testing::Test, public WizardFixture {
     return service;
   }
 
-  bool settingsWritten() const { return std::filesystem::exists(store->directory() / "settings.json"); }
+  bool settingsWritten() const {
+    store->flush();  // the store writes its files in the background
+    return std::filesystem::exists(store->directory() / "settings.json");
+  }
 
   int runsStarted = 0;
 };
