@@ -221,21 +221,8 @@ TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
   // decimals; summing integer byte-days and dividing once must not move a single cent.
   test::TemporaryFolder folder;
   LocalStore gallery(folder / "gallery");
-  ArchiveRecord recent = test::archiveOf({test::catalogFile("a.txt", 400 * Units::GiB)});
-  recent.id = "recent";
-  recent.name = "Holiday 2019";
-  recent.createdAt = utc(2024, 3, 1);
-  recent.objects[0].uploadedAt = utc(2024, 3, 1);
-  ArchiveRecord old = test::archiveOf({test::catalogFile("b.txt", 50 * Units::GiB)});
-  old.id = "old";
-  old.name = "Work 2015-2020";
-  old.createdAt = utc(2023, 1, 1);
-  old.objects[0].uploadedAt = utc(2023, 1, 1);
-  old.objects.push_back(test::storedObject("gone", 100 * Units::GiB, utc(2024, 2, 1), utc(2024, 3, 2)));
-  old.amazonPhotos.assign(1234, AmazonPhotosFile{"p.jpg", 1, {}, "x/p.jpg"});
-  gallery.save(recent);
-  gallery.save(old);
-  gallery.setDownloadLog(DownloadLog{{DownloadEntry{utc(2024, 3, 2), 300 * Units::GiB}}});
+  for (ArchiveRecord& record : test::costsFixtureArchives()) gallery.save(std::move(record));
+  gallery.setDownloadLog(test::costsFixtureDownloads());
 
   test::DemoSandbox sandbox;
   const Date seeded = utc(2026, 7, 14, 9, 30, 5, 250'000);

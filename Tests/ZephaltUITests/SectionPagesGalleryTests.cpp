@@ -274,21 +274,9 @@ TEST(SectionPagesGallery, Costs) {
   }
   test::TemporaryFolder folder;
   LocalStore store(folder / "store");
-  ArchiveRecord recent = test::archiveOf({catalogFile("a.txt", 400 * Units::GiB)});
-  recent.id = "recent";
-  recent.name = "Holiday 2019";
-  recent.createdAt = utc(2024, 3, 1);
-  recent.objects[0].uploadedAt = utc(2024, 3, 1);
-  ArchiveRecord old = test::archiveOf({catalogFile("b.txt", 50 * Units::GiB)});
-  old.id = "old";
-  old.name = "Work 2015-2020, the whole folder with a long name";
-  old.createdAt = utc(2023, 1, 1);
-  old.objects[0].uploadedAt = utc(2023, 1, 1);
-  old.objects.push_back(test::storedObject("gone", 100 * Units::GiB, utc(2024, 2, 1), utc(2024, 3, 2)));
-  old.amazonPhotos.assign(1234, AmazonPhotosFile{"p.jpg", 1, {}, "x/p.jpg"});
-  store.save(recent);
-  store.save(old);
-  store.setDownloadLog(DownloadLog{{DownloadEntry{utc(2024, 3, 2), 300 * Units::GiB}}});
+  for (ArchiveRecord& record : test::costsFixtureArchives("Work 2015-2020, the whole folder with a long name"))
+    store.save(std::move(record));
+  store.setDownloadLog(test::costsFixtureDownloads());
   CostsModel model(store, PriceTable::usEast1(), utc(2024, 3, 16, 12));
   CostsView view(model);
   shoot(view, "costs-full");
