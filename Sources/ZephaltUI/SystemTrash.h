@@ -4,7 +4,7 @@
 
 namespace zephalt {
 
-/// Moves `item` to the user's Trash as the freedesktop.org Trash specification says, through
+/// Moves `item` to the user's Trash as the freedesktop.org Trash standard lays down, through
 /// GLib's GIO (`g_file_trash`):
 /// - an item on the home folder's file system goes to the home Trash ($XDG_DATA_HOME/Trash, made
 ///   with mode 0700 when missing); an item on another file system goes to that drive's
