@@ -178,6 +178,14 @@ class UploadQueueTest : public testing::Test {
   bool waitUntilHolding() {
     return test::processEventsUntil([&] { return holding->holding(); });
   }
+  /// Uploads "R" with the service holding it after its last progress report has landed.
+  void holdUploadAfterItsLastReport() {
+    hold();
+    makeQueue();
+    queue->enqueue(makeUpload("R", "Folder R"));
+    ASSERT_TRUE(waitUntilHolding());
+    ASSERT_TRUE(test::processEventsUntil([&] { return item("R")->progress == 1.0; }));  // the fake's last report
+  }
   bool waitUntilIdle() {
     return test::processEventsUntil([&] { return !queue->isUploading(); });
   }
@@ -691,11 +699,7 @@ TEST_F(UploadQueueTest, APhotoChangedAfterTheDropFailsUntilRemoved) {
 // MARK: Progress
 
 TEST_F(UploadQueueTest, ProgressLandsOnTheRecordInAnyStateAndIsNeverSavedAlone) {
-  hold();
-  makeQueue();
-  queue->enqueue(makeUpload("R", "Folder R"));
-  ASSERT_TRUE(waitUntilHolding());
-  ASSERT_TRUE(test::processEventsUntil([&] { return item("R")->progress == 1.0; }));  // the fake's last report
+  ASSERT_NO_FATAL_FAILURE(holdUploadAfterItsLastReport());
   const UploadProgressCallback report = holding->lastProgress();
   const auto reportFromAnotherThread = [&](UploadProgressUI progress) {
     std::thread([&] { report(progress); }).join();
@@ -725,11 +729,7 @@ TEST_F(UploadQueueTest, ProgressLandsOnTheRecordInAnyStateAndIsNeverSavedAlone) 
 }
 
 TEST_F(UploadQueueTest, AStreamOfReportsReachesTheRecordAFewTimesASecondEndingWithTheLast) {
-  hold();
-  makeQueue();
-  queue->enqueue(makeUpload("R", "Folder R"));
-  ASSERT_TRUE(waitUntilHolding());
-  ASSERT_TRUE(test::processEventsUntil([&] { return item("R")->progress == 1.0; }));  // the fake's last report
+  ASSERT_NO_FATAL_FAILURE(holdUploadAfterItsLastReport());
   const UploadProgressCallback report = holding->lastProgress();
 
   // A small-file upload reports hundreds of times a second; the rows redraw a few times a second.
