@@ -41,10 +41,11 @@ std::string startLine() {
 
 /// The real application's model over the store folder.
 std::unique_ptr<AppModel> makeRealApp(const std::filesystem::path& folder) {
-  auto store = std::make_shared<LocalStore>(folder);
+  auto notifier = std::make_shared<SystemNotifier>();
+  // The store tells the user through the notifier when it cannot save its files.
+  auto store = std::make_shared<LocalStore>(folder, ActivityLog::shared(), notifier);
   std::shared_ptr<StorageService> service = makeRealStorageService(folder);
   auto amazon = std::make_shared<SystemAmazonPhotosHelper>(defaultAmazonPhotosFolder());
-  auto notifier = std::make_shared<SystemNotifier>();
   return std::make_unique<AppModel>(store, service, amazon, PriceTable::usEast1(), notifier);
 }
 
@@ -59,7 +60,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Zephalt"));
   QApplication::setDesktopFileName(QStringLiteral("app.zephalt"));
   QApplication::setQuitOnLastWindowClosed(false);  // the scene decides when closing quits
-  // SIGTERM and SIGINT quit the way the menu does, from here on; the loop picks them up once it runs.
+  // SIGTERM, SIGINT and SIGHUP quit the way the menu does, from here on; the loop picks them up
+  // once it runs.
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::requested, &application, &QCoreApplication::quit);
 
@@ -84,6 +86,9 @@ int main(int argc, char* argv[]) {
     ActivityLog::shared().write(startLine());
     app = makeRealApp(folder);
   }
+  // From here on, every way out writes what the store still has to write: the quit below, and
+  // also Qt's exit() when the display goes away and the quick exit after a worker that hangs.
+  const StoreWritesOnExit storeWritesOnExit(app->store());
   auto scene = std::make_unique<AppScene>(*app, QSystemTrayIcon::isSystemTrayAvailable());
   QObject::connect(&instance, &SingleInstance::showRequested, scene.get(), &AppScene::showWindow);
   QObject::connect(scene.get(), &AppScene::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -95,7 +100,8 @@ int main(int argc, char* argv[]) {
         scene.reset();
         app.reset();
       })) {
-    // A worker did not stop in time: the models stay alive under it and the process ends here.
+    // A worker did not stop in time: the models stay alive under it and the process ends here,
+    // once the store has written what it still had to.
     std::quick_exit(0);
   }
   return 0;

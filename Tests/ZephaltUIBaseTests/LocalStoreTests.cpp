@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <regex>
 #include <sstream>
 
+#include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "Support/Unprivileged.h"
@@ -230,11 +235,6 @@ const std::pair<const char*, std::function<void(const fs::path&, const StoreFile
        writeTextFile(folder.parent_path() / "elsewhere", c.good);
        fs::create_symlink(folder.parent_path() / "elsewhere", folder / c.name);
      }},
-    {"unreadable",
-     [](const fs::path& folder, const StoreFileCase& c) {
-       writeTextFile(folder / c.name, c.good);
-       fs::permissions(folder / c.name, fs::perms::none);
-     }},
 };
 
 /// Replaces every "20240305T140709Z" in `text` with "<time>".
@@ -278,19 +278,8 @@ TEST(LocalStore, AFileThatCannotBeReadIsSetAsideBeforeItsFirstWrite) {
       damage(folder, file);
       const auto before = fs::symlink_status(folder / file.name).type();
       const bool isFile = before == fs::file_type::regular;
-      const std::string damaged =
-          isFile && std::string(form) != "unreadable" ? readFileContents(folder / file.name) : "";
-
-      std::string report;
-      if (std::string(form) == "unreadable") {
-        // Only a process without root's privileges is stopped by the permission bits.
-        fs::permissions(temporary.path(), fs::perms::all);
-        fs::permissions(folder, fs::perms::all);
-        fs::permissions(folder / "archives", fs::perms::all);
-        report = test::runUnprivileged([&] { return openAndWriteEverything(folder); });
-      } else {
-        report = openAndWriteEverything(folder);
-      }
+      const std::string damaged = isFile ? readFileContents(folder / file.name) : "";
+      const std::string report = openAndWriteEverything(folder);
 
       const auto aside = file.name + ".unreadable-<time>";
       std::string expected = "defaults\narchives\n";
@@ -309,16 +298,96 @@ TEST(LocalStore, AFileThatCannotBeReadIsSetAsideBeforeItsFirstWrite) {
           kept.push_back(entry.path());
       ASSERT_EQ(kept.size(), 1u);
       EXPECT_EQ(fs::symlink_status(kept[0]).type(), before);
-      if (std::string(form) == "unreadable") {
-        fs::permissions(kept[0], fs::perms::owner_read);
-        EXPECT_EQ(readFileContents(kept[0]), file.good);
-      } else if (isFile) {
+      if (isFile) {
         EXPECT_EQ(readFileContents(kept[0]), damaged);
       }
       if (std::string(form) == "link elsewhere") {
         EXPECT_EQ(readFileContents(temporary / "elsewhere"), file.good);
       }
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / file.name)));
+    }
+  }
+}
+
+/// The child of the open-file-limit case: opens a store on the folder named on standard input
+/// while no file can be opened (the process has used up its open-file limit), then, with files
+/// opening again, writes every file once, and prints whether every value started as its default
+/// and the entries of the folder.
+TEST(LocalStoreReadChild, DISABLED_OpensOutOfDescriptorsAndWritesEverything) {
+  std::string line;
+  std::getline(std::cin, line);
+  const fs::path folder = line;
+  {
+    // The undefined-behaviour checker looks at an object's type through a pipe the first time it
+    // meets that type, which a process out of descriptors cannot make: it would take good objects
+    // for bad ones. A first store has it meet every type a store uses.
+    TemporaryFolder scratch;
+    LocalStore(scratch.path()).setSettings({});
+  }
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  {
+    auto store = std::make_unique<LocalStore>(folder);
+    for (const int fd : taken) ::close(fd);
+    const bool defaults = store->settings() == AppSettings() && store->uploadQueue().empty() &&
+                          store->pendingRestores().empty() && store->downloadLog() == DownloadLog() &&
+                          store->archives().empty();
+    std::cout << (defaults ? "defaults\n" : "not defaults\n");
+    for (const auto& file : storeFileCases()) file.write(*store);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    std::cout << entry.path().lexically_relative(folder).string() << "\n";
+}
+
+TEST(LocalStore, AFileThatFailedToBeReadForAnotherReasonIsLeftAsItIsForTheRun) {
+  // Nothing says these files are damaged: the next start may read them well. So the store starts
+  // on defaults but never writes over them, and sets nothing aside.
+  for (const auto& file : storeFileCases()) {
+    SCOPED_TRACE(file.name);
+    {
+      SCOPED_TRACE("no permission");
+      TemporaryFolder temporary;
+      const auto folder = temporary / "Zephalt";
+      fs::create_directories(folder / "archives");
+      writeTextFile(folder / file.name, file.good);
+      fs::permissions(folder / file.name, fs::perms::none);
+      // Only a process without root's privileges is stopped by the permission bits.
+      fs::permissions(temporary.path(), fs::perms::all);
+      for (const auto& inside : {folder, folder / "archives"}) fs::permissions(inside, fs::perms::all);
+      const auto report = test::runUnprivileged([&] { return openAndWriteEverything(folder); });
+      std::string expected = "defaults\narchives\n";
+      for (const auto* name :
+           {"archives/x.json", "downloads.json", "logs", "restores.json", "settings.json", "upload-queue.json"})
+        expected += std::string(name) + "\n";
+      expected += "log: local store: could not read " + file.name +
+                  " (Permission denied); started without it and will not write over it until the next start\n";
+      EXPECT_EQ(report, expected);
+      fs::permissions(folder / file.name, fs::perms::owner_read);
+      EXPECT_EQ(readFileContents(folder / file.name), file.good);
+    }
+    {
+      SCOPED_TRACE("too many open files");
+      TemporaryFolder folder;
+      writeTextFile(folder / file.name, file.good);
+      const auto result = test::runProcess(
+          {fs::read_symlink("/proc/self/exe").string(),
+           "--gtest_filter=LocalStoreReadChild.DISABLED_OpensOutOfDescriptorsAndWritesEverything",
+           "--gtest_also_run_disabled_tests"},
+          folder.path().string() + "\n");
+      ASSERT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
+      const auto& report = result.standardOutput;
+      EXPECT_NE(report.find("defaults\n"), std::string::npos) << report;
+      EXPECT_EQ(report.find("unreadable"), std::string::npos) << report;
+      EXPECT_EQ(readFileContents(folder / file.name), file.good) << "left exactly as it was";
+      for (const auto& other : storeFileCases()) {
+        if (other.name == file.name) continue;
+        EXPECT_NE(report.find("\n" + other.name + "\n"), std::string::npos) << other.name << " is written";
+      }
     }
   }
 }
@@ -558,26 +627,34 @@ TEST(LocalStore, AFolderThatCannotBeMadeKeepsValuesInMemory) {
   EXPECT_EQ(readFileContents(temporary / "file"), "not a folder");
 }
 
-TEST(LocalStore, AFailedWriteKeepsTheOldFileForTheNextRun) {
+TEST(LocalStore, AWriteThatStillFailsWhenTheStoreEndsLeavesTheOldFileForTheNextRun) {
   TemporaryFolder temporary;
   const auto folder = temporary / "Zephalt";
   AppSettings old;
   old.restoreDays = 5;
   LocalStore(folder).setSettings(old);
 
-  LocalStore store(folder);
-  // The folder goes away under the running store (as a read-only or unmounted one would refuse
-  // writes); a file in its place makes every write fail.
-  fs::rename(folder, temporary / "moved");
-  writeTextFile(folder, "in the way");
-  AppSettings changed;
-  changed.restoreDays = 8;
-  store.setSettings(changed);
-  store.flush();
-  EXPECT_EQ(store.settings(), changed);
+  ActivityLog log(temporary / "activity.log");
+  {
+    LocalStore store(folder, log);
+    // The folder goes away under the running store (as a read-only or unmounted one would refuse
+    // writes); a file in its place makes every write fail.
+    fs::rename(folder, temporary / "moved");
+    writeTextFile(folder, "in the way");
+    AppSettings changed;
+    changed.restoreDays = 8;
+    store.setSettings(changed);
+    store.flush();
+    EXPECT_EQ(store.settings(), changed);
+  }
   fs::remove(folder);
   fs::rename(temporary / "moved", folder);
   EXPECT_EQ(LocalStore(folder).settings(), old);
+  const auto lines = withoutTimes(readFileContents(temporary / "activity.log"));
+  EXPECT_NE(lines.find(" local store: could not save settings.json in " + folder.string() +
+                       " before quitting: Not a directory\n"),
+            std::string::npos)
+      << lines;
 }
 
 TEST(LocalStore, TextsJsonCannotCarryLeaveTheFileAlone) {

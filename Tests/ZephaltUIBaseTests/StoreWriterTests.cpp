@@ -1,14 +1,19 @@
 // The store's background writer: writes land one after another in the order they were asked
-// for, a newer content of the last file in line replaces the older one, and quitting in the
-// middle of a write leaves each file with its old or its new content.
+// for, a newer content of the last file in line replaces the older one, a write that fails is
+// kept and tried again before anything behind it, and quitting in the middle of a write leaves
+// each file with its old or its new content.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -124,6 +129,210 @@ TEST(StoreWriter, DestroyingItFinishesEveryWriteAndAFlushWaitsForThem) {
     writer.write("last", text("x"));
   }
   EXPECT_EQ(disk.writes().back(), (std::pair<std::string, std::string>{"last", "x"}));
+}
+
+/// A disk for the writer that can be broken: while it is, every write fails with `error` (or
+/// `StoreWriter::Unwritable` for the names in `unwritable`); it notes every write that landed
+/// and every try.
+class BreakableDisk {
+ public:
+  StoreWriter::WriteFile writeFile() {
+    return [this](const fs::path& path, const std::string& text) {
+      std::lock_guard lock(mutex_);
+      ++tries_;
+      if (unwritable_.contains(path.string())) throw StoreWriter::Unwritable("File name too long");
+      if (broken_) throw std::system_error(error_, std::generic_category(), "cannot write " + path.string());
+      writes_.emplace_back(path.string(), text);
+    };
+  }
+  void breakWith(int error) {
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+    error_ = error;
+  }
+  void mend() {
+    std::lock_guard lock(mutex_);
+    broken_ = false;
+  }
+  void refuseForGood(std::string path) {
+    std::lock_guard lock(mutex_);
+    unwritable_.insert(std::move(path));
+  }
+  int tries() {
+    std::lock_guard lock(mutex_);
+    return tries_;
+  }
+  std::vector<std::pair<std::string, std::string>> writes() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool broken_ = false;
+  int error_ = 0;
+  int tries_ = 0;
+  std::set<std::string> unwritable_;
+  std::vector<std::pair<std::string, std::string>> writes_;
+};
+
+/// Every report of a writer, one line each, in the order they came.
+class ReportLines {
+ public:
+  StoreWriter::Reports reports() {
+    return {.failing = [this](const fs::path& path,
+                              const std::string& reason) { add("failing " + path.string() + ": " + reason); },
+            .recovered = [this](const fs::path& path) { add("recovered " + path.string()); },
+            .dropped = [this](const fs::path& path,
+                              const std::string& reason) { add("dropped " + path.string() + ": " + reason); },
+            .unsaved =
+                [this](const std::vector<fs::path>& paths, const std::string& reason) {
+                  std::string line = "unsaved";
+                  for (const auto& path : paths) line += " " + path.string();
+                  add(line + ": " + reason);
+                }};
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  void add(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+using Lines = std::vector<std::string>;
+constexpr StoreWriter::Backoff quickRetries{std::chrono::milliseconds(10), std::chrono::milliseconds(40)};
+
+/// Waits up to 10 s for `condition`.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(StoreWriter, AFailedWriteIsTriedAgainBeforeAnythingBehindItAndLandsOnceTheDiskIsMended) {
+  BreakableDisk disk;
+  ReportLines reports;
+  StoreWriter writer(disk.writeFile(), reports.reports(), quickRetries);
+  writer.write("catalog", text("catalog 1"));
+  writer.flush();
+  disk.breakWith(ENOSPC);
+  writer.write("catalog", text("catalog 2"));
+  writer.write("queue", text("queue without the finished upload"));
+  writer.write("settings", text("settings 1"));
+  writer.flush();  // returns after a failure instead of waiting for a mended disk
+  ASSERT_TRUE(eventually([&] { return disk.tries() >= 6; })) << "tried again and again";
+  EXPECT_TRUE(writer.failing());
+  EXPECT_EQ(disk.writes(), (Writes{{"catalog", "catalog 1"}})) << "nothing behind the failed write lands before it";
+
+  disk.mend();
+  ASSERT_TRUE(eventually([&] { return disk.writes().size() == 4; })) << "lands without being asked again";
+  EXPECT_EQ(disk.writes(), (Writes{{"catalog", "catalog 1"},
+                                   {"catalog", "catalog 2"},
+                                   {"queue", "queue without the finished upload"},
+                                   {"settings", "settings 1"}}));
+  EXPECT_FALSE(writer.failing());
+  // One report when the failures start, one when writing works again: not one per try.
+  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device", "recovered catalog"}));
+}
+
+TEST(StoreWriter, ANewerContentOfTheFailingFileReplacesItOnlyWhenNothingIsBetween) {
+  BreakableDisk disk;
+  ReportLines reports;
+  StoreWriter writer(disk.writeFile(), reports.reports(), quickRetries);
+  disk.breakWith(EROFS);
+  writer.write("queue", text("queue 1"));
+  writer.flush();
+  writer.write("queue", text("queue 2"));  // straight behind the failing one: replaces it
+  writer.write("catalog", text("catalog 1"));
+  writer.write("queue", text("queue 3"));  // a catalog between: must land after the catalog
+  disk.mend();
+  writer.flush();
+  EXPECT_EQ(disk.writes(), (Writes{{"queue", "queue 2"}, {"catalog", "catalog 1"}, {"queue", "queue 3"}}));
+  EXPECT_EQ(reports.lines(), (Lines{"failing queue: Read-only file system", "recovered queue"}));
+}
+
+TEST(StoreWriter, AWriteNoRetryCanMendIsDroppedAndTheLineGoesOn) {
+  BreakableDisk disk;
+  ReportLines reports;
+  StoreWriter writer(disk.writeFile(), reports.reports(), quickRetries);
+  disk.refuseForGood("archives/a very long name.json");
+  writer.write("archives/a very long name.json", text("catalog"));
+  writer.write("queue", failing());
+  writer.write("settings", text("settings 1"));
+  writer.flush();
+  EXPECT_EQ(disk.writes(), (Writes{{"settings", "settings 1"}}));
+  EXPECT_EQ(reports.lines(), (Lines{"dropped archives/a very long name.json: File name too long",
+                                    "dropped queue: not valid UTF-8"}));
+  EXPECT_FALSE(writer.failing());
+}
+
+TEST(StoreWriter, ACallerNeverWaitsForABrokenDisk) {
+  BreakableDisk disk;
+  StoreWriter writer(disk.writeFile(), {}, quickRetries);
+  disk.breakWith(EIO);
+  writer.write("queue", text("first"));
+  writer.flush();
+  // Far more different files than the line holds while writes go on; none of them may block.
+  auto caller = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 4 * static_cast<int>(StoreWriter::maxWaiting); ++i)
+      writer.write("file " + std::to_string(i), text(std::to_string(i)));
+  });
+  const bool returned = caller.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "a write waited for the broken disk";
+  if (!returned) disk.mend();  // lets the caller go, so the test ends
+  caller.get();
+  EXPECT_TRUE(disk.writes().empty());
+  disk.mend();
+  writer.flush();
+  ASSERT_EQ(disk.writes().size(), 1 + 4 * StoreWriter::maxWaiting);
+  EXPECT_EQ(disk.writes().back(), (std::pair<std::string, std::string>{"file 255", "255"}));
+}
+
+TEST(StoreWriter, FinishingTriesAFailingWriteOnceMoreAndNamesWhatWasNotSaved) {
+  BreakableDisk disk;
+  ReportLines reports;
+  // Retries an hour apart: only finishing tries again.
+  StoreWriter writer(disk.writeFile(), reports.reports(), {std::chrono::hours(1), std::chrono::hours(1)});
+  disk.breakWith(ENOSPC);
+  writer.write("archives/trip.json", text("catalog"));
+  writer.write("upload-queue.json", text("queue"));
+  writer.write("archives/trip.json", text("catalog, deleted"));
+  writer.flush();
+  const int tries = disk.tries();
+  writer.finish();
+  EXPECT_EQ(disk.tries(), tries + 1);
+  writer.write("settings.json", text("after the end"));
+  writer.flush();
+  writer.finish();
+  EXPECT_TRUE(disk.writes().empty());
+  EXPECT_EQ(reports.lines(), (Lines{"failing archives/trip.json: No space left on device",
+                                    "unsaved archives/trip.json upload-queue.json: No space left on device"}));
+}
+
+TEST(StoreWriter, FinishingWritesWhatTheMendedDiskTakes) {
+  BreakableDisk disk;
+  ReportLines reports;
+  StoreWriter writer(disk.writeFile(), reports.reports(), {std::chrono::hours(1), std::chrono::hours(1)});
+  disk.breakWith(ENOSPC);
+  writer.write("a", text("1"));
+  writer.write("b", text("2"));
+  writer.flush();
+  disk.mend();
+  writer.finish();
+  EXPECT_EQ(disk.writes(), (Writes{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(reports.lines(), (Lines{"failing a: No space left on device", "recovered a"}));
 }
 
 /// A queue as large as a folder of `files` files makes it, in state `state`.

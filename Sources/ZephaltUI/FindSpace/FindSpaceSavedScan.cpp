@@ -1,22 +1,17 @@
 #include "ZephaltUI/FindSpace/FindSpaceSavedScan.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "ZephaltCore/Files.h"
 
 namespace zephalt {
 
-namespace {
-
-/// Far above the scan of any home folder, so only a file that is not a saved scan reaches it.
-constexpr std::uint64_t maxSavedScanBytes = std::uint64_t{1} << 30;
-
-}  // namespace
-
 std::shared_ptr<const DiskScanResult> readSavedScan(const std::filesystem::path& file) noexcept {
   try {
+    // The app writes this file itself: whatever size it has, it reads it back.
     return std::make_shared<const DiskScanResult>(
-        decodeDiskScan(readRegularFile(file, maxSavedScanBytes, FollowLinks::no)));
+        decodeDiskScan(readRegularFile(file, std::numeric_limits<std::uint64_t>::max(), FollowLinks::no)));
   } catch (...) {
     // A missing or damaged file is no saved scan; the screen then says nothing was scanned yet.
     return nullptr;

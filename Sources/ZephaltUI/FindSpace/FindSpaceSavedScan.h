@@ -12,7 +12,7 @@
 namespace zephalt {
 
 /// The scan in `file`, or null when there is none to show: the file is missing, unreadable, not
-/// a regular file of at most 1 GiB (a pipe or a device is neither waited for nor read, a link is
+/// a regular file (of any size: a pipe or a device is neither waited for nor read, a link is
 /// not followed), not JSON, or not a scan `decodeDiskScan` accepts (a missing key, a wrong type,
 /// links that do not form one tree, a negative size). Never throws, whatever the file holds;
 /// safe from any thread.

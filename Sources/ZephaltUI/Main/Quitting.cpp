@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 
+#include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Worker.h"
 
 namespace zephalt {
@@ -16,6 +19,15 @@ namespace {
 /// handler, so a plain `volatile sig_atomic_t`-sized int.
 volatile sig_atomic_t writeEnd = -1;
 int readEnd = -1;
+
+constexpr int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+/// The store whose writes an `exit()` or `std::quick_exit` finishes; null when none.
+std::atomic<const LocalStore*> storeToFinish = nullptr;
+
+void finishStoreWrites() {
+  if (const LocalStore* store = storeToFinish.load()) store->finishWrites();
+}
 
 void onQuitSignal(int) {
   const int fd = writeEnd;
@@ -39,14 +51,12 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : quitSignals) ::sigaction(signal, &action, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
   if (notifier_ == nullptr) return;
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
+  for (const int signal : quitSignals) std::signal(signal, SIG_DFL);
   const int fd = writeEnd;
   writeEnd = -1;
   delete notifier_;
@@ -68,5 +78,19 @@ bool finishQuitting(const std::function<void()>& tearDown, std::chrono::millisec
   tearDown();
   return true;
 }
+
+StoreWritesOnExit::StoreWritesOnExit(std::shared_ptr<const LocalStore> store) : store_(std::move(store)) {
+  // Registered once per process, after the store and the activity log it writes to exist, so
+  // `exit()` runs the handler before it destroys them.
+  static const bool registered = [] {
+    std::atexit(finishStoreWrites);
+    std::at_quick_exit(finishStoreWrites);
+    return true;
+  }();
+  (void)registered;
+  storeToFinish = store_.get();
+}
+
+StoreWritesOnExit::~StoreWritesOnExit() { storeToFinish = nullptr; }
 
 }  // namespace zephalt

@@ -10,14 +10,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/Date.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/PosixFile.h"
+#include "ZephaltUI/Services/Services.h"
 #include "ZephaltUI/Store/StoreJson.h"
 
 namespace zephalt {
@@ -32,32 +36,72 @@ constexpr std::string_view restoresFile = "restores.json";
 constexpr std::string_view downloadsFile = "downloads.json";
 constexpr std::string_view archivesFolder = "archives";
 
-/// Larger than any file the store writes (a catalog of millions of files stays far below it), so
-/// only a file that is not the store's own reaches it.
-constexpr std::uint64_t maxStoreFileBytes = std::uint64_t{1} << 30;
-
-/// The content of one of the store's own files, or absent when nothing is there. Throws
-/// std::system_error when something is there that cannot be read as one (a folder, a pipe or a
-/// device, a link, no permission, a file over `maxStoreFileBytes`).
+/// The content of one of the store's own files, or absent when nothing is there. Any size: the
+/// store reads back whatever it wrote, and the regular-file open keeps pipes, devices and links
+/// out. Throws std::system_error when something is there that cannot be read as one.
 std::optional<std::string> storeFileContents(const fs::path& path) {
   try {
-    return readRegularFile(path, maxStoreFileBytes, FollowLinks::no);
+    return readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), FollowLinks::no);
   } catch (const std::system_error& error) {
     if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
     throw;
   }
 }
 
-/// The file decoded with `decode`; `T()` when it is missing, absent when it cannot be read or
+/// Whether opening a store file failed because what is there is no regular file of its own: a
+/// folder, a pipe or a device, a link (refused, not followed), a socket.
+bool isNoRegularFile(const std::error_code& code) {
+  return code == std::errc::is_a_directory || code == std::errc::invalid_argument ||
+         code == std::errc::too_many_symbolic_link_levels || code == std::errc::no_such_device_or_address;
+}
+
+/// Why a store file gave no value.
+struct ReadFailure {
+  /// Its bytes were read and do not decode, or it is no regular file: it is damaged for good.
+  bool damaged = false;
+  /// Why, for a person.
+  std::string reason;
+};
+
+/// The file decoded with `decode`; `T()` when it is missing, a failure when it cannot be read or
 /// decoded.
 template <typename T, typename Decode>
-std::optional<T> readStoreFile(const fs::path& path, Decode& decode) {
+std::variant<T, ReadFailure> readStoreFile(const fs::path& path, Decode& decode) {
+  std::optional<std::string> text;
   try {
-    const auto text = storeFileContents(path);
-    return text ? T(decode(*text)) : T();
-  } catch (const std::exception&) {
-    return std::nullopt;
+    text = storeFileContents(path);
+  } catch (const std::system_error& error) {
+    return ReadFailure{isNoRegularFile(error.code()), error.code().message()};
+  } catch (const std::bad_alloc&) {
+    return ReadFailure{false, "out of memory"};
   }
+  if (!text) return T();
+  try {
+    return T(decode(*text));
+  } catch (const std::bad_alloc&) {
+    return ReadFailure{false, "out of memory"};
+  } catch (const std::exception& error) {
+    return ReadFailure{true, error.what()};
+  }
+}
+
+/// Whether a failure to write a store file is one that no retry can mend: a name the file system
+/// cannot hold, or something in the file's place that cannot be replaced or moved away.
+bool isLasting(const std::error_code& code) {
+  return code == std::errc::filename_too_long || code == std::errc::is_a_directory ||
+         code == std::errc::device_or_resource_busy || code == std::errc::invalid_argument ||
+         code == std::errc::too_many_symbolic_link_levels || code == std::errc::cross_device_link ||
+         code == std::errc::file_too_large;
+}
+
+/// `paths` as a list for a person: "a, b and c".
+std::string listed(const std::vector<fs::path>& paths) {
+  std::string text;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) text += i + 1 == paths.size() ? " and " : ", ";
+    text += paths[i].string();
+  }
+  return text;
 }
 
 /// The positions of `names` (files in `folder`), the largest file first, so that threads sharing
@@ -137,11 +181,13 @@ fs::path LocalStore::defaultDirectory() {
   return homeDirectory() / ".local/share/Zephalt";
 }
 
-LocalStore::LocalStore(fs::path directory, ActivityLog& log)
-    : directory_(std::move(directory)), log_(log), writer_([this](const fs::path& fileName, const std::string& text) {
-        if (!setAsideIfUnreadable(fileName)) return;
-        writeFileAtomically(directory_ / fileName, text);
-      }) {
+LocalStore::LocalStore(fs::path directory, ActivityLog& log, std::shared_ptr<Notifier> notifier,
+                       StoreWriter::Backoff backoff)
+    : directory_(std::move(directory)),
+      log_(log),
+      notifier_(std::move(notifier)),
+      writer_([this](const fs::path& fileName, const std::string& text) { writeOnWriterThread(fileName, text); },
+              writerReports(), backoff) {
   std::error_code ignored;
   fs::create_directories(directory_ / archivesFolder, ignored);
   removeLeftoverTemporaries();
@@ -162,20 +208,51 @@ void LocalStore::removeLeftoverTemporaries() const {
 
 template <typename T, typename Decode>
 T LocalStore::load(const fs::path& fileName, Decode&& decode) {
-  std::optional<T> value = readStoreFile<T>(directory_ / fileName, decode);
-  if (value) return std::move(*value);
-  std::lock_guard guard(lock_);
-  unreadable_.insert(fileName);
+  auto value = readStoreFile<T>(directory_ / fileName, decode);
+  // Too many open files, an I/O error, no memory: that may pass at once.
+  if (const auto* failure = std::get_if<ReadFailure>(&value); failure != nullptr && !failure->damaged)
+    value = readStoreFile<T>(directory_ / fileName, decode);
+  if (auto* read = std::get_if<T>(&value)) return std::move(*read);
+  const auto& failure = std::get<ReadFailure>(value);
+  // An open that fails for want of descriptors cannot tell a missing file: asking for the name
+  // needs none. A missing file has nothing to keep.
+  std::error_code ignored;
+  if (!failure.damaged && fs::symlink_status(directory_ / fileName, ignored).type() == fs::file_type::not_found)
+    return T();
+  if (failure.damaged) {
+    std::lock_guard guard(lock_);
+    unreadable_.insert(fileName);
+  } else {
+    // Nothing says the file is bad: it stays exactly as it is for the next start to read.
+    {
+      std::lock_guard guard(lock_);
+      leftAlone_.insert(fileName);
+    }
+    log_.write("local store: could not read " + fileName.string() + " (" + failure.reason +
+               "); started without it and will not write over it until the next start");
+  }
   return T();
 }
 
 void LocalStore::loadArchives() {
   std::vector<std::string> names;
+  // A listing that fails may pass at once (too many open files): it is tried a second time.
   std::error_code error;
-  for (fs::directory_iterator entries(directory_ / archivesFolder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    auto name = entries->path().filename().string();
-    if (endsWithJson(name)) names.push_back(std::move(name));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    names.clear();
+    error.clear();
+    for (fs::directory_iterator entries(directory_ / archivesFolder, error), end; !error && entries != end;
+         entries.increment(error)) {
+      auto name = entries->path().filename().string();
+      if (endsWithJson(name)) names.push_back(std::move(name));
+    }
+    if (!error) break;
+  }
+  if (error && error != std::errc::no_such_file_or_directory) {
+    // The catalogs that are there stay as they are; new ones are still written.
+    catalogsUnlisted_ = true;
+    log_.write("local store: could not list " + std::string(archivesFolder) + " (" + error.message() +
+               "); started without its catalogs and will not write over them until the next start");
   }
   // Name order, so which of two files holding the same id wins does not depend on the file system.
   std::sort(names.begin(), names.end());
@@ -194,9 +271,29 @@ void LocalStore::loadArchives() {
   }
 }
 
-bool LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
+void LocalStore::writeOnWriterThread(const fs::path& fileName, const std::string& text) {
+  if (catalogsUnlisted_ && fileName.parent_path() == archivesFolder && !leftAlone_.contains(fileName) &&
+      !writtenCatalogs_.contains(fileName)) {
+    // A catalog this run could not list: one that is there now was never read.
+    std::error_code ignored;
+    if (fs::symlink_status(directory_ / fileName, ignored).type() != fs::file_type::not_found)
+      leftAlone_.insert(fileName);
+    else
+      writtenCatalogs_.insert(fileName);
+  }
+  if (leftAlone_.contains(fileName)) return;
+  try {
+    setAsideIfUnreadable(fileName);
+    writeFileAtomically(directory_ / fileName, text);
+  } catch (const std::system_error& error) {
+    if (isLasting(error.code())) throw StoreWriter::Unwritable(error.code().message());
+    throw;
+  }
+}
+
+void LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
   const auto found = unreadable_.find(fileName);
-  if (found == unreadable_.end()) return true;
+  if (found == unreadable_.end()) return;
   const fs::path original = directory_ / fileName;
   const std::string time = fileNameTime(currentDate());
   // Another start within the same second may have set a file of this name aside already.
@@ -207,16 +304,45 @@ bool LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
     try {
       if (moveWithoutReplacing(original, aside) == MoveOutcome::targetExists) continue;
     } catch (const std::system_error& error) {
-      if (error.code() != std::errc::no_such_file_or_directory) return false;
+      if (error.code() != std::errc::no_such_file_or_directory) throw;
       unreadable_.erase(found);  // gone meanwhile: nothing left to keep
-      return true;
+      return;
     }
     fs::path asideName = fileName.parent_path() / aside.filename();
     log_.write("local store: could not read " + fileName.string() + "; kept it as " + asideName.string());
     unreadable_.erase(found);
-    return true;
+    return;
   }
-  return false;
+  throw std::system_error(std::make_error_code(std::errc::file_exists), "no free name to keep " + fileName.string());
+}
+
+StoreWriter::Reports LocalStore::writerReports() {
+  return {
+      .failing =
+          [this](const fs::path& path, const std::string& reason) {
+            log_.write("local store: cannot save " + path.string() + ": " + reason +
+                       "; keeping the change and trying again");
+            if (notifier_)
+              notifier_->notify("Zephalt can't save its files",
+                                "Saving " + path.string() + " in " + directory_.string() + " failed: " + reason +
+                                    ". Zephalt keeps your changes and tries again; they are lost if it quits "
+                                    "before then.");
+          },
+      .recovered =
+          [this](const fs::path& path) { log_.write("local store: saving works again; saved " + path.string()); },
+      .dropped =
+          [this](const fs::path& path, const std::string& reason) {
+            log_.write("local store: cannot save " + path.string() + ": " + reason +
+                       "; the change is kept in memory only");
+          },
+      .unsaved =
+          [this](const std::vector<fs::path>& paths, const std::string& reason) {
+            const std::string line = "could not save " + listed(paths) + " in " + directory_.string() +
+                                     " before quitting: " + reason;
+            log_.write("local store: " + line);
+            ActivityLog::reportOnStandardError(line);
+          },
+  };
 }
 
 LocalStore::~LocalStore() = default;
@@ -226,6 +352,8 @@ void LocalStore::writeFile(const fs::path& fileName, StoreWriter::Encode encode)
 }
 
 void LocalStore::flush() const { writer_.flush(); }
+
+void LocalStore::finishWrites() const { writer_.finish(); }
 
 AppSettings LocalStore::settings() const {
   std::lock_guard guard(lock_);

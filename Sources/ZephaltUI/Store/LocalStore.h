@@ -20,6 +20,8 @@
 
 namespace zephalt {
 
+class Notifier;
+
 /// The one owner of what the app keeps on this machine: the settings, the upload queue, the
 /// pending restores, the ledger of finished downloads and the offline catalog of every archive,
 /// in one folder: "settings.json", "upload-queue.json", "restores.json" and "downloads.json" in
@@ -28,19 +30,28 @@ namespace zephalt {
 ///
 /// Everything is read once, at construction; from then on the in-memory values are authoritative
 /// and every assignment rewrites its whole file atomically (a reader sees the old or the new
-/// content, never a mix). The store never fails, and never destroys what it could not read: a
-/// file that is there but cannot be read (damaged, of the wrong shape, too large, a folder, a
-/// pipe, a link, no permission) gives the default value, and before the first write over it the
+/// content, never a mix). The store never fails its caller, and never destroys what it could not
+/// read: a file that is there but is damaged (its bytes do not decode) or is not a regular file
+/// (a folder, a pipe, a link) gives the default value, and before the first write over it the
 /// original is moved aside to "<name>.unreadable-<UTC time>", with one activity-log line naming
-/// it. A failed write keeps the old file while the store keeps the new value. The only files the
+/// it. A file that could not be read for another reason (too many open files, an I/O error, no
+/// permission), twice in a row, also gives the default, but is left exactly as it is for the
+/// whole run: the store never writes over it, and says so once in the log. The only files the
 /// store deletes are its own leftover temporary files (of writes killed mid-way), at
-/// construction. Other components keep their own files in `directory()` too.
+/// construction. Other components keep their own files in `directory()` too. There is no size
+/// limit on reading the store's own files: whatever it writes, it reads back.
 ///
 /// Files are written in the background: an assignment replaces the value and hands a snapshot of
 /// it to the store's one writer thread (`StoreWriter`), which encodes and writes the files one
 /// after another in the order of the assignments, so the caller never waits for the disk. A
 /// queued upload's files and plan are encoded once and their text reused while they stay the
-/// same. `flush()` waits for the writes; destroying the store finishes them first.
+/// same. A write that fails (a full disk, a read-only or removed folder) is kept and tried again
+/// until it lands, and the writes after it wait for it, so the files on disk always show the
+/// store as it was at one moment: the caller still sees no error and the value stays in memory.
+/// When writing starts to fail, one activity-log line and one desktop notification say so; one
+/// line says when it works again. `flush()` waits for the writes; destroying the store (or
+/// `finishWrites()`) tries each waiting write once more and reports what it could not save on
+/// standard error and in the log.
 ///
 /// Thread-safe: one (non-recursive) lock guards every value; each call takes it once, so values
 /// and writes follow the order of the calls. Values are handed out as copies; changing one member
@@ -54,11 +65,13 @@ class LocalStore {
 
   /// Makes the store on `directory` (creating it and its "archives" folder when missing; a failure
   /// is ignored), removes the temporary files its own killed writes left there, and loads every
-  /// file as described in the member docs. Never fails. `log` gets the line for each unreadable
-  /// file moved aside.
-  explicit LocalStore(std::filesystem::path directory, ActivityLog& log = ActivityLog::shared());
+  /// file as described in the member docs. Never fails. `log` gets the lines about files that
+  /// could not be read or written; `notifier`, when given, tells the user when the store's files
+  /// cannot be saved (from the writer's thread). `backoff` spaces the retries of a failed write.
+  explicit LocalStore(std::filesystem::path directory, ActivityLog& log = ActivityLog::shared(),
+                      std::shared_ptr<Notifier> notifier = nullptr, StoreWriter::Backoff backoff = {});
 
-  /// Finishes every write asked for.
+  /// `finishWrites()`.
   ~LocalStore();
 
   LocalStore(const LocalStore&) = delete;
@@ -104,8 +117,14 @@ class LocalStore {
   /// The same for a record already shared, which the store keeps as it is (no copy).
   void save(std::shared_ptr<const ArchiveRecord> record);
 
-  /// Waits until every file assigned before this call is written (or its write has failed).
+  /// Waits until every file assigned before this call is written, or until a write has failed
+  /// at least once since the call (a failing write is tried again at once).
   void flush() const;
+
+  /// For the last moments of the process: writes everything assigned so far, trying a failing
+  /// write once more, and names what could still not be saved on standard error and in the log.
+  /// Later assignments change only the values in memory. Idempotent; any thread.
+  void finishWrites() const;
 
  private:
   /// Has the text `encode()` gives written atomically to `fileName` in the store folder on the
@@ -114,17 +133,29 @@ class LocalStore {
   /// follow the order of the assignments.
   void writeFile(const std::filesystem::path& fileName, StoreWriter::Encode encode) const;
 
+  /// Writes `text` to `fileName` (relative to the store folder) on the writer's thread: nothing
+  /// for a file in `leftAlone_` (or a catalog found unread, see `catalogsUnlisted_`), else sets
+  /// an unreadable original aside first and writes
+  /// atomically. Throws `StoreWriter::Unwritable` for a failure no retry can mend, and
+  /// std::system_error for one that may pass.
+  void writeOnWriterThread(const std::filesystem::path& fileName, const std::string& text);
+
   /// Called on the writer's thread before every write of `fileName` (relative to the store
   /// folder). When that file was there at construction but could not be read, moves it aside to
   /// "<fileName>.unreadable-<UTC time>" (never replacing anything; "-2", "-3"… when that name is
   /// taken) and writes one activity-log line naming both; once moved, or once gone, the file
-  /// counts as readable. Returns false when the unreadable file is still in place: the write
-  /// must then not go ahead (the next write tries again). Touches nothing but `unreadable_`,
-  /// which only construction fills and then only the one writer thread uses.
-  bool setAsideIfUnreadable(const std::filesystem::path& fileName);
+  /// counts as readable. Throws std::system_error when the unreadable file cannot be moved: the
+  /// write must then not go ahead. Touches nothing but `unreadable_`, which only construction
+  /// fills and then only the one writer thread uses.
+  void setAsideIfUnreadable(const std::filesystem::path& fileName);
+
+  /// What the writer's reports become: activity-log lines, a desktop notification when writing
+  /// starts to fail, and a line on standard error for what a finishing store could not save.
+  StoreWriter::Reports writerReports();
 
   /// Reads `fileName` with `decode`, giving `T()` when the file is missing and also when it
-  /// cannot be read or decoded, which then enters `unreadable_`.
+  /// cannot be read or decoded: a damaged file or one that is no regular file then enters
+  /// `unreadable_`; one that failed to be read twice for another reason enters `leftAlone_`.
   template <typename T, typename Decode>
   T load(const std::filesystem::path& fileName, Decode&& decode);
 
@@ -137,10 +168,20 @@ class LocalStore {
 
   const std::filesystem::path directory_;
   ActivityLog& log_;
+  const std::shared_ptr<Notifier> notifier_;
   mutable std::mutex lock_;
-  /// Files (relative to the store folder) that were there at construction but could not be read,
-  /// and are not yet moved aside.
+  /// Files (relative to the store folder) that were there at construction but were damaged or no
+  /// regular file, and are not yet moved aside.
   std::set<std::filesystem::path> unreadable_;
+  /// Files (relative to the store folder) that could not be read at construction for a reason
+  /// that may pass: never written during this run, so the next start finds them as they were.
+  /// Filled at construction, and by the writer's thread for catalogs it finds unread.
+  std::set<std::filesystem::path> leftAlone_;
+  /// Whether "archives" could not be listed at construction: a catalog file found there before
+  /// the store first writes it was never read and joins `leftAlone_`.
+  bool catalogsUnlisted_ = false;
+  /// Catalogs the writer's thread found missing while `catalogsUnlisted_`: the store's own since.
+  std::set<std::filesystem::path> writtenCatalogs_;
   AppSettings cachedSettings_;
   std::map<std::string, std::shared_ptr<const ArchiveRecord>> cachedArchives_;
   DownloadLog cachedDownloads_;

@@ -1,15 +1,26 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zephalt {
+
+/// How long the store's writer waits before trying a failed write again: `first`, then twice as
+/// long each time, at most `longest`.
+struct StoreWriteBackoff {
+  std::chrono::milliseconds first = std::chrono::seconds(1);
+  std::chrono::milliseconds longest = std::chrono::minutes(1);
+};
 
 /// The local store's one writer: a thread of its own that makes the text of each file the store
 /// asks for and writes it atomically, one file after another in the order they were asked for,
@@ -21,51 +32,116 @@ namespace zephalt {
 /// replaces that one: the file goes straight to its newer content, and every other file still
 /// lands in the order of the requests. The replaced content is kept as a fallback, written only
 /// when the newer one cannot be encoded, so such a failure leaves the file as the write before
-/// it would have. More than `maxWaiting` writes waiting makes `write` wait
-/// for room, so a caller that writes faster than the disk cannot fill the memory with snapshots.
+/// it would have.
 ///
-/// Thread-safe. Destroying the writer writes everything still waiting, then ends the thread.
+/// A write that fails (a full disk, a read-only or removed folder, no permission) is never
+/// dropped: it stays at the head of the line and is tried again, after 1 s at first and then
+/// twice as long each time up to `Backoff::longest`, until it lands or a newer content of the
+/// same file replaces it; the writes behind it wait, so the files on disk always show the store
+/// as it was at one moment, in the order of the requests. Only a failure that no retry can mend
+/// (`Unwritable`) and a content that cannot be encoded are dropped, leaving the file as it was.
+///
+/// While writes go on, more than `maxWaiting` of them waiting makes `write` wait for room, so a
+/// caller that writes faster than the disk cannot fill the memory with snapshots; while they fail
+/// the line grows instead, as a caller must never wait for a broken disk.
+///
+/// Thread-safe. Destroying the writer (or `finish`) writes everything still waiting, trying a
+/// failing write once more; what is still not written then is reported as unsaved.
 class StoreWriter {
  public:
-  /// Makes the text of a file; runs on the writer's thread. Throwing leaves the file as it was.
+  /// Makes the text of a file; runs on the writer's thread. Throwing drops the write and leaves
+  /// the file as it was.
   using Encode = std::function<std::string()>;
   /// Writes `text` as the file `path` names, atomically (a temporary file beside it, flushed,
-  /// renamed over it); runs on the writer's thread. Throwing leaves the file as it was.
+  /// renamed over it); runs on the writer's thread. Throwing `Unwritable` drops the write;
+  /// throwing anything else keeps it for another try.
   using WriteFile = std::function<void(const std::filesystem::path& path, const std::string& text)>;
+
+  /// A failure to write one file that no retry can mend (a name too long for the file system, a
+  /// folder in its place that cannot be moved away): the write is dropped.
+  class Unwritable : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  /// What the writer tells its owner, from the writer's thread. Each may be empty.
+  struct Reports {
+    /// A write failed after the ones before it had landed: the start of a spell of failures.
+    /// `reason` says why, for a person.
+    std::function<void(const std::filesystem::path& path, const std::string& reason)> failing;
+    /// The first write that landed after a spell of failures.
+    std::function<void(const std::filesystem::path& path)> recovered;
+    /// A write dropped because it cannot be encoded or is `Unwritable`.
+    std::function<void(const std::filesystem::path& path, const std::string& reason)> dropped;
+    /// When finishing: the files whose newest content could not be written, in line order.
+    std::function<void(const std::vector<std::filesystem::path>& paths, const std::string& reason)> unsaved;
+  };
+
+  using Backoff = StoreWriteBackoff;
 
   static constexpr std::size_t maxWaiting = 64;
 
   /// A writer whose writes go through `writeFile`.
-  explicit StoreWriter(WriteFile writeFile);
+  explicit StoreWriter(WriteFile writeFile, Reports reports = {}, Backoff backoff = {});
+  /// `finish()`, then ends the thread.
   ~StoreWriter();
 
   StoreWriter(const StoreWriter&) = delete;
   StoreWriter& operator=(const StoreWriter&) = delete;
 
-  /// Queues the write of `encode()`'s text to `path`. An encoding or write failure is dropped:
-  /// the file keeps what it had, and the next write of it tries again.
+  /// Queues the write of `encode()`'s text to `path`. Never waits for a failing disk. After
+  /// `finish()` the write is dropped.
   void write(std::filesystem::path path, Encode encode);
 
-  /// Waits until every write asked for before this call has been done (or has failed).
+  /// Waits until every write asked for before this call has landed, or until a write has failed
+  /// at least once since the call (a failing write is tried at once rather than at its next
+  /// time), so it never waits for ever on a broken disk.
   void flush();
+
+  /// Tries every write still waiting (a failing one once more), reports what could not be written
+  /// through `Reports::unsaved`, and stops the writer: later writes are dropped. For the last
+  /// moments of the process; returns once done. Idempotent.
+  void finish();
+
+  /// Whether the last write tried failed and is waiting to be tried again.
+  bool failing();
 
  private:
   struct Job {
     std::filesystem::path path;
     Encode encode;
-    Encode fallback;         ///< the content it replaced, for when `encode` throws; may be empty
-    std::size_t number = 0;  ///< the request's place in line; a replaced job takes the newest
+    Encode fallback;                  ///< the content it replaced, for when `encode` throws; may be empty
+    std::optional<std::string> text;  ///< kept after a failed write, so a retry need not encode again
+    std::size_t number = 0;           ///< the request's place in line; a replaced job takes the newest
   };
 
+  /// How one try of a job ended.
+  enum class Outcome { landed, dropped, failed };
+
   void run();
+  /// Encodes (once) and writes `job`; on the writer's thread, without the lock.
+  Outcome attempt(Job& job, std::string& reason);
+  /// After a failed try: puts `job` back at the head of the line unless the next job in line is a
+  /// newer content of the same file, which then takes its place. With the lock held.
+  void keepForRetry(Job job);
+  /// Waits, with `lock` held, until the next try is due, a flush asks for one at once, or
+  /// `finish` is called.
+  void waitToRetry(std::unique_lock<std::mutex>& lock);
 
   const WriteFile writeFile_;
+  const Reports reports_;
+  const Backoff backoff_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> waiting_;
   std::size_t requested_ = 0;  ///< writes asked for so far
-  std::size_t done_ = 0;       ///< every write with a number up to this one is done
-  bool ending_ = false;
+  std::size_t done_ = 0;       ///< every write with a number up to this one has landed or was dropped
+  std::size_t failures_ = 0;   ///< failed tries so far
+  bool failing_ = false;       ///< the last try failed: a spell of failures is going on
+  std::chrono::milliseconds delay_{0};  ///< the wait before the next try while failing
+  bool retryNow_ = false;      ///< a flush asks for the failing write to be tried at once
+  bool finishing_ = false;
+  bool stopped_ = false;
   std::thread thread_;
 };
 
