@@ -27,6 +27,10 @@ class BackgroundProcess {
   /// std::runtime_error when the output ends first or nothing comes within `timeout`.
   std::string readLine(std::chrono::milliseconds timeout = std::chrono::seconds{20});
 
+  /// The program's process id, for a test that ends it some other way (a child of its own that
+  /// kills it, as a crash would).
+  pid_t pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   FileDescriptor output_;

@@ -515,6 +515,37 @@ TEST(LocalStore, AHundredMegabyteStringGivesDefaults) {
   expectDefaults(LocalStore(folder.path()), "settings.json");
 }
 
+TEST(LocalStore, FilesOverAGibibyteComeBackAfterARestart) {
+  // Whatever the store writes it reads back: a catalog or a queue of millions of files passes
+  // 1 GiB (here one long name stands for them).
+  TemporaryFolder folder;
+  if (fs::space(folder.path()).available < (std::uintmax_t{3} << 30))
+    GTEST_SKIP() << "needs 3 GiB free in " << folder.path();
+  const std::size_t length = (std::size_t{1} << 30) + 4096;
+  {
+    auto big = record("big", utc(2024, 1, 1));
+    big.name.assign(length, 'n');
+    LocalStore(folder.path()).save(std::move(big));
+  }
+  EXPECT_GT(fs::file_size(folder / "archives/big.json"), std::uintmax_t{1} << 30);
+  {
+    const auto archives = LocalStore(folder.path()).sharedArchives();
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(archives[0]->name.size(), length);
+  }
+  fs::remove(folder / "archives/big.json");
+
+  {
+    auto upload = queued("big", utc(2024, 1, 1));
+    upload.name.assign(length, 'q');
+    LocalStore(folder.path()).setUploadQueue({std::move(upload)});
+  }
+  EXPECT_GT(fs::file_size(folder / "upload-queue.json"), std::uintmax_t{1} << 30);
+  const auto queue = LocalStore(folder.path()).uploadQueue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].name.size(), length);
+}
+
 TEST(LocalStore, CatalogFolderVariants) {
   TemporaryFolder folder;
   const auto archives = folder / "archives";

@@ -25,7 +25,9 @@
 #include "ZephaltUI/Fakes/FakeError.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/Format/Format.h"
+#include "ZephaltCore/Files.h"
 #include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/Store/StoreJson.h"
 #include "ZephaltUI/Upload/UploadQueue.h"
 #include "ZephaltUI/Upload/UploadTexts.h"
 #include "ZephaltUI/Worker.h"
@@ -232,6 +234,35 @@ TEST_F(UploadQueueTest, UploadsRunOneAtATimeInOrderAndSaveTheirCatalogs) {
   store->flush();
   EXPECT_TRUE(fs::exists(storeFolder / "archives/A.json"));
   EXPECT_EQ(LocalStore(storeFolder).archives().size(), 2u);
+}
+
+TEST_F(UploadQueueTest, AFinishedUploadWhoseCatalogCannotBeSavedKeepsItsQueueEntryOnDisk) {
+  hold();
+  makeQueue();
+  queue->enqueue(makeUpload("A", "Alpha"));
+  ASSERT_TRUE(waitUntilHolding());
+  store->flush();
+  // The catalogs' folder is replaced by a file: the catalog of the finished upload cannot be saved.
+  fs::rename(storeFolder / "archives", temp / "archives moved");
+  test::writeTextFile(storeFolder / "archives", "in the way");
+  holding->release();
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_TRUE(queue->items().empty());  // the app goes on with the change in memory
+  store->flush();
+  const auto onDisk = decodeStoreJson<std::vector<QueuedUpload>>(readFileContents(queueFile()));
+  ASSERT_EQ(onDisk.size(), 1u) << "the entry leaves the queue file only after its catalog is saved";
+  EXPECT_EQ(onDisk[0].archiveID, "A");
+
+  // Quitting before the disk is mended: the next start uploads the folder again rather than
+  // forgetting a stored archive.
+  queue.reset();
+  store.reset();
+  fs::remove(storeFolder / "archives");
+  fs::rename(temp / "archives moved", storeFolder / "archives");
+  const LocalStore next(storeFolder);
+  ASSERT_EQ(next.uploadQueue().size(), 1u);
+  EXPECT_EQ(next.uploadQueue()[0].archiveID, "A");
+  EXPECT_TRUE(next.archives().empty());
 }
 
 TEST_F(UploadQueueTest, TheNextUploadStartsHoweverTheRunningOneEnds) {
