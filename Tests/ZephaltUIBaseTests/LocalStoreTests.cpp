@@ -688,6 +688,26 @@ TEST(LocalStore, AWriteThatStillFailsWhenTheStoreEndsLeavesTheOldFileForTheNextR
       << lines;
 }
 
+TEST(LocalStore, ACatalogNameTooLongForTheFileSystemIsDroppedWithoutHoldingUpTheRest) {
+  TemporaryFolder folder;
+  ActivityLog log(folder / "activity.log");
+  const std::string id(300, 'a');  // file names hold at most 255 bytes
+  {
+    LocalStore store(folder.path(), log);
+    store.save(record(id, utc(2024, 1, 1)));
+    AppSettings settings;
+    settings.restoreDays = 6;
+    store.setSettings(settings);
+    store.flush();
+    EXPECT_EQ(store.archives().size(), 1u) << "kept in memory";
+    EXPECT_EQ(readFileContents(folder / "settings.json"), encodeSettings(settings));
+  }
+  EXPECT_NE(readFileContents(folder / "activity.log")
+                .find(" local store: cannot save archives/" + id +
+                      ".json: File name too long; the change is kept in memory only\n"),
+            std::string::npos);
+}
+
 TEST(LocalStore, TextsJsonCannotCarryLeaveTheFileAlone) {
   TemporaryFolder folder;
   LocalStore store(folder.path());
