@@ -313,7 +313,7 @@ void LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
     unreadable_.erase(found);
     return;
   }
-  throw std::system_error(std::make_error_code(std::errc::file_exists), "no free name to keep " + fileName.string());
+  throw StoreWriter::Unwritable("no free name to keep the unreadable " + fileName.string() + " under");
 }
 
 StoreWriter::Reports LocalStore::writerReports() {

@@ -144,8 +144,9 @@ class LocalStore {
   /// folder). When that file was there at construction but could not be read, moves it aside to
   /// "<fileName>.unreadable-<UTC time>" (never replacing anything; "-2", "-3"… when that name is
   /// taken) and writes one activity-log line naming both; once moved, or once gone, the file
-  /// counts as readable. Throws std::system_error when the unreadable file cannot be moved: the
-  /// write must then not go ahead. Touches nothing but `unreadable_`, which only construction
+  /// counts as readable. Throws std::system_error when the unreadable file cannot be moved, and
+  /// `StoreWriter::Unwritable` when a hundred names for it are taken: the write must then not go
+  /// ahead. Touches nothing but `unreadable_`, which only construction
   /// fills and then only the one writer thread uses.
   void setAsideIfUnreadable(const std::filesystem::path& fileName);
 
