@@ -1,9 +1,9 @@
-// Moving files to the freedesktop Trash through GIO, against a temporary home folder, and against
-// a second file system where the machine lets the test make one: a ramfs mounted in a mount
-// namespace of the test's own, and a small NTFS image mounted with ntfs-3g as the desktop mounts a
-// drive. GIO reads HOME and XDG_DATA_HOME once per process, so every move runs in a child process
-// of its own with them set; a child that has not finished after 30 s ends itself, which fails the
-// test: no move may wait for anything.
+// Moving files to the freedesktop Trash through GIO, against the test program's own home (GIO
+// reads HOME and XDG_DATA_HOME once per process: see TestHome.h), and against a second file system
+// where the machine lets the test make one: a ramfs mounted in a mount namespace of the test's own,
+// and a small NTFS image mounted with ntfs-3g as the desktop mounts a drive. Every move runs in a
+// child process, which ends itself when it has not finished after 30 s and so fails the test: no
+// move may wait for anything.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -26,6 +26,7 @@
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/SystemTrash.h"
+#include "ZephaltUITests/TestHome.h"
 
 namespace zephalt {
 namespace {
@@ -34,28 +35,23 @@ namespace fs = std::filesystem;
 using test::TemporaryFolder;
 using test::writeTextFile;
 
-/// A home folder and, on the same file system, a folder of files to move to its Trash.
+/// The test program's home Trash, emptied, and a folder of files to move to it on the home's file
+/// system.
 struct TrashHome {
+  test::DesktopTrash desktop;
+  fs::path trash = desktop.folder();
   TemporaryFolder root;
-  fs::path home = root / "home";
-  fs::path data = home / ".local/share";
   fs::path files = root / "files";
-  fs::path trash = data / "Trash";
   /// The activity log of the moves.
   fs::path log = root / "activity.log";
 
-  TrashHome() {
-    fs::create_directories(home);
-    fs::create_directories(files);
-  }
+  TrashHome() { fs::create_directories(files); }
 };
 
-/// In the calling child process: points GIO at `home`, the activity log at `home.log`, and ends
-/// the process if `work` is not done within 30 s.
+/// In the calling child process: points the activity log at `home.log`, and ends the process if
+/// `work` is not done within 30 s.
 void prepareChild(const TrashHome& home) {
   ::alarm(30);
-  ::setenv("HOME", home.home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", home.data.c_str(), 1);
   ActivityLog::shared().setFile(home.log);
 }
 
@@ -79,7 +75,7 @@ std::string trashOutcome(const fs::path& item) {
   }
 }
 
-/// `moveToTrash` of `item` in a child process pointed at `home`.
+/// `moveToTrash` of `item` in a child process logging to `home.log`.
 std::string trashInChild(const TrashHome& home, const fs::path& item) {
   return test::runInChildProcess([&] {
     prepareChild(home);
@@ -156,15 +152,18 @@ TEST(SystemTrash, TheHomeTrashIsMadePrivateAndAMissingFileIsAnError) {
 
 TEST(SystemTrash, AnInfoFolderThatCannotBeWrittenIsAnErrorNotAHang) {
   // Permission bits stop only a process without root's privileges: the child runs as "nobody"
-  // under root, and everything it works in is its own.
+  // under root, and everything it works in is its own, the home's Trash included.
   TrashHome home;
   writeTextFile(home.files / "a.txt", "a");
   fs::create_directories(home.trash / "files");
   fs::create_directories(home.trash / "info");
   fs::permissions(home.root.path(), fs::perms::all);
   if (::geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(home.root.path()))
-      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    for (const fs::path& folder : {home.root.path(), home.trash}) {
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(::lchown(home.trash.c_str(), 65534, 65534), 0);
   }
   fs::permissions(home.trash / "info", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto outcome = test::runUnprivileged([&] {
@@ -174,6 +173,9 @@ TEST(SystemTrash, AnInfoFolderThatCannotBeWrittenIsAnErrorNotAHang) {
   EXPECT_EQ(outcome, "refused");
   EXPECT_EQ(readFileContents(home.files / "a.txt"), "a");
   EXPECT_TRUE(fs::is_empty(home.trash / "files"));
+  const std::string logged = takeLogMessages(home.log);
+  EXPECT_TRUE(logged.starts_with("trash: could not move " + (home.files / "a.txt").string() + " to the Trash: "))
+      << logged;
 }
 
 /// The mode bits of `path` itself, in octal ("700"), or "none" when nothing is there.
@@ -417,8 +419,7 @@ class NtfsDrive {
 };
 
 TEST(SystemTrash, AnNtfsDriveTakesFileAfterFile) {
-  // The desktop's user is not root: the moves run as "nobody", whose drive it is and whose home
-  // is in the test's folder.
+  // The desktop's user is not root: the moves run as "nobody", whose drive it is.
   TrashHome home;
   const fs::path drive = home.root / "drive";
   fs::create_directories(drive);
@@ -427,9 +428,6 @@ TEST(SystemTrash, AnNtfsDriveTakesFileAfterFile) {
   if (!ntfs.unavailable().empty()) GTEST_SKIP() << ntfs.unavailable();
   ASSERT_TRUE(ntfs.mounted());
   fs::permissions(home.root.path(), fs::perms::all);
-  for (const auto& entry : fs::recursive_directory_iterator(home.home))
-    ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
-  ASSERT_EQ(::lchown(home.home.c_str(), nobody, nobody), 0);
 
   const auto report = test::runUnprivileged([&] {
     prepareChild(home);
