@@ -26,8 +26,8 @@ namespace zephalt {
 /// system.
 ///
 /// GIO reads $HOME and $XDG_DATA_HOME once per process, the first time any part of the process
-/// asks GLib for them: a process that changes them later (a test) must make its moves in a
-/// process of its own. Any thread.
+/// asks GLib for them, and a forked child keeps what its parent read: a process that changes them
+/// later (a test) must make its moves in a process started afresh. Any thread.
 void moveToTrash(const std::filesystem::path& item);
 
 }  // namespace zephalt
