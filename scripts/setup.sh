@@ -34,6 +34,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gnupg libarchive-tools openssl bc time zip python3
   xvfb xauth x11-utils x11-apps dbus gnome-keyring locales
+  ntfs-3g
 )
 packages=("${app_packages[@]}")
 [ "$what" = test ] && packages+=("${test_packages[@]}")

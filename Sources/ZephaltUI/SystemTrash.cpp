@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include "ZephaltCore/ActivityLog.h"
 
 namespace zephalt {
 namespace {
@@ -45,17 +49,38 @@ fs::path topFolderOf(const fs::path& folder) {
   return current;
 }
 
+/// `text` with every control character written as "\xNN": a line feed in a file name (GIO's
+/// messages name the file too) cannot split a log line or make up one of its own.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line += escaped;
+    }
+  }
+  return line;
+}
+
+/// Logs why `item` stays where it is and throws that: the callers count only what moved.
 [[noreturn]] void refuse(const fs::path& item, const std::string& why, std::errc code) {
+  ActivityLog::shared().write("trash: could not move " + oneLine(item.string()) + " to the Trash: " + oneLine(why));
   throw fs::filesystem_error("Could not move to the Trash: " + why, item, std::make_error_code(code));
 }
 
 /// For an item on another file system than the home folder, GIO picks that drive's Trash: the
 /// shared "$topdir/.Trash/$uid" when ".Trash" is a real folder with the sticky bit and "$uid" in
-/// it is (or can be made) the user's own folder, else "$topdir/.Trash-$uid", which it takes
-/// whatever its mode. Refuses the move when GIO would come to a ".Trash-$uid" that others may
-/// enter; makes "$topdir/.Trash/$uid" (mode 0700) ahead of GIO, as GIO would, so the choice made
-/// here is the one GIO makes.
-void refuseADriveTrashOthersMayEnter(const fs::path& item) {
+/// it is (or can be made) the user's own folder, else "$topdir/.Trash-$uid" when that is (or can
+/// be made) a real folder owned by the user. Its mode is not looked at: a drive whose file system
+/// holds no modes (NTFS, FAT, exFAT) shows every folder as 0777 or 0755, and only the user or root
+/// can make a folder that the user owns. GIO refuses any other ".Trash-$uid" without saying why;
+/// refusing it here first gives the reason. Makes "$topdir/.Trash/$uid" (mode 0700) ahead of GIO,
+/// as GIO would, so the choice made here is the one GIO makes.
+void refuseADriveTrashThatIsNotTheUsers(const fs::path& item) {
   const auto itemStatus = statusOf(item, false);
   const auto homeStatus = statusOf(g_get_home_dir(), true);
   if (!itemStatus || !homeStatus || itemStatus->st_dev == homeStatus->st_dev) return;  // the home Trash
@@ -71,9 +96,11 @@ void refuseADriveTrashOthersMayEnter(const fs::path& item) {
   }
   const fs::path own = top / (".Trash-" + uid);
   const auto ownStatus = statusOf(own, false);
-  if (ownStatus && S_ISDIR(ownStatus->st_mode) && ownStatus->st_uid == ::geteuid() &&
-      (ownStatus->st_mode & 07777) != 0700)
-    refuse(item, "the drive's Trash folder " + own.string() + " is open to other users", std::errc::permission_denied);
+  if (!ownStatus) return;  // GIO makes it
+  const std::string trash = "the drive's Trash folder " + own.string();
+  if (S_ISLNK(ownStatus->st_mode)) refuse(item, trash + " is a link", std::errc::permission_denied);
+  if (!S_ISDIR(ownStatus->st_mode)) refuse(item, trash + " is not a folder", std::errc::permission_denied);
+  if (ownStatus->st_uid != ::geteuid()) refuse(item, trash + " belongs to another user", std::errc::permission_denied);
 }
 
 /// The errno closest to a GIO error, for callers that look at the code.
@@ -96,7 +123,7 @@ std::errc codeOf(const GError* error) {
 }  // namespace
 
 void moveToTrash(const fs::path& item) {
-  refuseADriveTrashOthersMayEnter(item);
+  refuseADriveTrashThatIsNotTheUsers(item);
   const std::unique_ptr<GFile, UnrefObject> file(g_file_new_for_path(item.c_str()));
   GError* raw = nullptr;
   if (g_file_trash(file.get(), nullptr, &raw)) return;

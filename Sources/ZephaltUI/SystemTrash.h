@@ -9,9 +9,10 @@ namespace zephalt {
 /// - an item on the home folder's file system goes to the home Trash ($XDG_DATA_HOME/Trash, made
 ///   with mode 0700 when missing); an item on another file system goes to that drive's
 ///   "$topdir/.Trash/$uid" when ".Trash" is a real folder (no link) with the sticky bit, else to
-///   "$topdir/.Trash-$uid" when that is a folder owned by the user with mode 0700 (made so when
-///   missing). A ".Trash-$uid" that is there with any other mode is refused here, before GIO
-///   would take it as it finds it;
+///   "$topdir/.Trash-$uid" when that is a real folder (no link) owned by the user, whatever its
+///   mode (made with mode 0700 when missing). A drive whose file system holds no modes (NTFS,
+///   FAT, exFAT) shows it as 0777 or 0755, and only the user or root can make a folder the user
+///   owns, so the mode protects nothing there. Any other ".Trash-$uid" is refused;
 /// - the ".trashinfo" file is created exclusively, and its "Path=" is percent-encoded, so a line
 ///   feed, a "%" or bytes that are not UTF-8 in a name can neither split the line nor make it name
 ///   another path;
@@ -19,11 +20,14 @@ namespace zephalt {
 ///
 /// Throws std::filesystem::filesystem_error naming `item` and GIO's reason when the move fails
 /// (the item is missing, a Trash folder cannot be made or written, the drive has no usable
-/// Trash); nothing is moved then. Never waits for anything but the file system.
+/// Trash); nothing is moved then, and the activity log (`ActivityLog::shared()`) gets the line
+/// "trash: could not move <item> to the Trash: <reason>", control characters written as "\xNN",
+/// since the callers report only how many files moved. Never waits for anything but the file
+/// system.
 ///
 /// GIO reads $HOME and $XDG_DATA_HOME once per process, the first time any part of the process
-/// asks GLib for them: a process that changes them later (a test) must make its moves in a
-/// process of its own. Any thread.
+/// asks GLib for them, and a forked child keeps what its parent read: a process that changes them
+/// later (a test) must make its moves in a process started afresh. Any thread.
 void moveToTrash(const std::filesystem::path& item);
 
 }  // namespace zephalt

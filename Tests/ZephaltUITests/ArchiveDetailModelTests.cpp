@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "ModelTesting.h"
-#include "Support/ScopedVariable.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
+#include "TestHome.h"
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Worker.h"
@@ -410,16 +410,15 @@ TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
 
 TEST(ArchiveDetailModelRemoval, TheDefaultTrashIsTheDesktopTrash) {
   RemovalFixture fixture;
-  // The home folder on the same file system as the archived folder makes the Trash the one in
-  // the data folder, here the test's own.
-  test::ScopedVariable home("HOME", fixture.temporary.path().string());
-  test::ScopedVariable data("XDG_DATA_HOME", (fixture.temporary / "data").string());
+  // The test program's home, on the same file system as the archived folder, makes the Trash the
+  // one in its data folder.
+  test::DesktopTrash trash;
   ArchiveDetailModel model(fixture.record({"keep.txt", "sub/b.txt"}), PriceTable::usEast1(), stamp);
   EXPECT_EQ(model.removeFromMac(), 2);
   EXPECT_FALSE(fs::exists(fixture.root / "keep.txt"));
-  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/files/keep.txt"));
-  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/files/b.txt"));
-  EXPECT_TRUE(fs::exists(fixture.temporary / "data/Trash/info/keep.txt.trashinfo"));
+  EXPECT_TRUE(fs::exists(trash.files() / "keep.txt"));
+  EXPECT_TRUE(fs::exists(trash.files() / "b.txt"));
+  EXPECT_TRUE(fs::exists(trash.info() / "keep.txt.trashinfo"));
 }
 
 }  // namespace

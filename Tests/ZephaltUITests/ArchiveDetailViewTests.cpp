@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 #include "SectionPagesTesting.h"
-#include "Support/ScopedVariable.h"
+#include "TestHome.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/PlainButton.h"
@@ -212,9 +212,8 @@ TEST(ArchiveDetailView, DemoRestorePathsAreTakenOnShowWithoutTheButtonsChecks) {
 
 TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   DetailFixture fixture;
-  // The Trash of the test's own data folder, on the same file system as the archived folder.
-  test::ScopedVariable home("HOME", fixture.host.folder.path().string());
-  test::ScopedVariable data("XDG_DATA_HOME", (fixture.host.folder / "data").string());
+  // The Trash of the test program's data folder, on the same file system as the archived folder.
+  test::DesktopTrash trash;
   test::writeFileAt(fixture.root / "notes.txt", "changed");  // no longer as uploaded
   auto& view = fixture.open();
   QTest::mouseClick(view.removeButton(), Qt::LeftButton);
@@ -235,7 +234,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   EXPECT_EQ(view.resultBadge()->text(), "Moved 3 files to the Trash");
   for (const char* path : {"docs/a.txt", "docs/b.txt", "docs/deep/c.txt"}) {
     EXPECT_FALSE(fs::exists(fixture.root / path)) << path;
-    EXPECT_TRUE(fs::exists(fixture.host.folder / "data/Trash/files" / fs::path(path).filename())) << path;
+    EXPECT_TRUE(fs::exists(trash.files() / fs::path(path).filename())) << path;
   }
   EXPECT_TRUE(fs::exists(fixture.root / "notes.txt"));
 
@@ -252,8 +251,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
 TEST(ArchiveDetailView, OneMovedFileIsSingular) {
   DetailFixture fixture;
   fixture.record.files.resize(1);  // "docs/a.txt" only
-  test::ScopedVariable home("HOME", fixture.host.folder.path().string());
-  test::ScopedVariable data("XDG_DATA_HOME", (fixture.host.folder / "data").string());
+  test::DesktopTrash trash;
   auto& view = fixture.open();
   QTest::mouseClick(view.removeButton(), Qt::LeftButton);
   ASSERT_NE(view.removeSheet(), nullptr);

@@ -11,7 +11,7 @@
 #include "GalleryShots.h"
 #include "SectionPagesTesting.h"
 #include "Support/ScanFixtures.h"
-#include "Support/ScopedVariable.h"
+#include "TestHome.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Costs/CostsModel.h"
@@ -178,8 +178,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
   }
   {
     DetailShot shot;
-    test::ScopedVariable home("HOME", shot.host.folder.path().string());
-    test::ScopedVariable data("XDG_DATA_HOME", (shot.host.folder / "data").string());
+    test::DesktopTrash trash;
     auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     RemoveSheet some(view.model(), [](std::optional<int>) {});
     some.show();
@@ -196,8 +195,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
   }
   {
     DetailShot shot;
-    test::ScopedVariable home("HOME", shot.host.folder.path().string());
-    test::ScopedVariable data("XDG_DATA_HOME", (shot.host.folder / "data").string());
+    test::DesktopTrash trash;
     auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     view.confirmRemoval();
     ASSERT_NE(view.removeSheet(), nullptr);

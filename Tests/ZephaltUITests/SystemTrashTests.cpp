@@ -1,8 +1,9 @@
-// Moving files to the freedesktop Trash through GIO, against a temporary home folder, and against
-// a second file system (a ramfs mounted in a mount namespace of the test's own) where the machine
-// lets the test make one. GIO reads HOME and XDG_DATA_HOME once per process, so every move runs
-// in a child process of its own with them set; a child that has not finished after 30 s ends
-// itself, which fails the test: no move may wait for anything.
+// Moving files to the freedesktop Trash through GIO, against the test program's own home (GIO
+// reads HOME and XDG_DATA_HOME once per process: see TestHome.h), and against a second file system
+// where the machine lets the test make one: a ramfs mounted in a mount namespace of the test's own,
+// and a small NTFS image mounted with ntfs-3g as the desktop mounts a drive. Every move runs in a
+// child process, which ends itself when it has not finished after 30 s and so fails the test: no
+// move may wait for anything.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -19,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
+#include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltUI/SystemTrash.h"
+#include "ZephaltUITests/TestHome.h"
 
 namespace zephalt {
 namespace {
@@ -31,26 +35,34 @@ namespace fs = std::filesystem;
 using test::TemporaryFolder;
 using test::writeTextFile;
 
-/// A home folder and, on the same file system, a folder of files to move to its Trash.
+/// The test program's home Trash, emptied, and a folder of files to move to it on the home's file
+/// system.
 struct TrashHome {
+  test::DesktopTrash desktop;
+  fs::path trash = desktop.folder();
   TemporaryFolder root;
-  fs::path home = root / "home";
-  fs::path data = home / ".local/share";
   fs::path files = root / "files";
-  fs::path trash = data / "Trash";
+  /// The activity log of the moves.
+  fs::path log = root / "activity.log";
 
-  TrashHome() {
-    fs::create_directories(home);
-    fs::create_directories(files);
-  }
+  TrashHome() { fs::create_directories(files); }
 };
 
-/// In the calling child process: points GIO at `home` and ends the process if `work` is not done
-/// within 30 s.
+/// In the calling child process: points the activity log at `home.log`, and ends the process if
+/// `work` is not done within 30 s.
 void prepareChild(const TrashHome& home) {
   ::alarm(30);
-  ::setenv("HOME", home.home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", home.data.c_str(), 1);
+  ActivityLog::shared().setFile(home.log);
+}
+
+/// The messages of the activity log `file`, one a line, without their time stamps; the log is
+/// emptied, so the next call sees only what came after.
+std::string takeLogMessages(const fs::path& file) {
+  std::string messages;
+  std::istringstream in(fs::exists(file) ? readFileContents(file) : std::string());
+  for (std::string line; std::getline(in, line);) messages += line.substr(line.find(' ') + 1) + "\n";
+  fs::remove(file);
+  return messages;
 }
 
 /// "moved", or "refused" when `moveToTrash` threw.
@@ -63,7 +75,7 @@ std::string trashOutcome(const fs::path& item) {
   }
 }
 
-/// `moveToTrash` of `item` in a child process pointed at `home`.
+/// `moveToTrash` of `item` in a child process logging to `home.log`.
 std::string trashInChild(const TrashHome& home, const fs::path& item) {
   return test::runInChildProcess([&] {
     prepareChild(home);
@@ -122,8 +134,14 @@ TEST(SystemTrash, NamesThatCouldSplitOrRedirectTheInfoFileAreEncoded) {
 TEST(SystemTrash, TheHomeTrashIsMadePrivateAndAMissingFileIsAnError) {
   TrashHome home;
   writeTextFile(home.files / "a.txt", "a");
-  EXPECT_EQ(trashInChild(home, home.files / "missing.txt"), "refused");
+  EXPECT_EQ(trashInChild(home, home.files / "missing\nfile.txt"), "refused");
+  // One line for the file that stayed, with GIO's reason; the line feed in its name is written out.
+  const std::string logged = takeLogMessages(home.log);
+  const std::string start = "trash: could not move " + home.files.string() + "/missing\\x0Afile.txt to the Trash: ";
+  EXPECT_TRUE(logged.starts_with(start)) << logged;
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
   ASSERT_EQ(trashInChild(home, home.files / "a.txt"), "moved");
+  EXPECT_EQ(takeLogMessages(home.log), "");
   EXPECT_EQ(fs::status(home.trash).permissions(), fs::perms::owner_all);
   // A second file of the same name gets an info file of its own, never the first one's.
   writeTextFile(home.files / "a.txt", "second a");
@@ -134,15 +152,18 @@ TEST(SystemTrash, TheHomeTrashIsMadePrivateAndAMissingFileIsAnError) {
 
 TEST(SystemTrash, AnInfoFolderThatCannotBeWrittenIsAnErrorNotAHang) {
   // Permission bits stop only a process without root's privileges: the child runs as "nobody"
-  // under root, and everything it works in is its own.
+  // under root, and everything it works in is its own, the home's Trash included.
   TrashHome home;
   writeTextFile(home.files / "a.txt", "a");
   fs::create_directories(home.trash / "files");
   fs::create_directories(home.trash / "info");
   fs::permissions(home.root.path(), fs::perms::all);
   if (::geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(home.root.path()))
-      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    for (const fs::path& folder : {home.root.path(), home.trash}) {
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(::lchown(home.trash.c_str(), 65534, 65534), 0);
   }
   fs::permissions(home.trash / "info", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto outcome = test::runUnprivileged([&] {
@@ -152,6 +173,9 @@ TEST(SystemTrash, AnInfoFolderThatCannotBeWrittenIsAnErrorNotAHang) {
   EXPECT_EQ(outcome, "refused");
   EXPECT_EQ(readFileContents(home.files / "a.txt"), "a");
   EXPECT_TRUE(fs::is_empty(home.trash / "files"));
+  const std::string logged = takeLogMessages(home.log);
+  EXPECT_TRUE(logged.starts_with("trash: could not move " + (home.files / "a.txt").string() + " to the Trash: "))
+      << logged;
 }
 
 /// The mode bits of `path` itself, in octal ("700"), or "none" when nothing is there.
@@ -174,7 +198,42 @@ std::string treeOf(const fs::path& folder) {
   return text;
 }
 
-TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsSafe) {
+/// The files each drive case moves, one after the other.
+const std::vector<std::string> driveFiles = {"a.txt", "b.txt", "c.txt"};
+
+/// Writes `driveFiles` on the drive at `drive`, moves them to the Trash one after the other, and
+/// tells what happened: the outcomes, the mode of the user's own ".Trash-$uid", every path on the
+/// drive, the "Path=" lines of the info files, and the activity log's lines (the drive's path
+/// written "<drive>"). Runs in the child that moves.
+std::string moveDriveFiles(const TrashHome& home, const fs::path& drive) {
+  for (const auto& name : driveFiles) writeTextFile(drive / name, "on the drive");
+  std::string outcomes;
+  for (const auto& name : driveFiles) outcomes += (outcomes.empty() ? "" : " ") + trashOutcome(drive / name);
+  const std::string own = ".Trash-" + std::to_string(::geteuid());
+  std::string report = outcomes + "\n" + own + ": " + modeText(drive / own) + "\n" + treeOf(drive);
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(drive))
+    if (entry.path().extension() == ".trashinfo") paths.push_back(linesOf(entry.path()).at(1));
+  std::sort(paths.begin(), paths.end());
+  for (const auto& path : paths) report += path + "\n";
+  std::string logged = takeLogMessages(home.log);
+  for (const auto& name : {drive.string(), fs::canonical(drive).string()})
+    for (std::size_t at; (at = logged.find(name)) != std::string::npos;) logged.replace(at, name.size(), "<drive>");
+  return report + logged;
+}
+
+/// What `moveDriveFiles` lists for the Trash folder `trash` (relative to the drive) holding every
+/// one of `driveFiles`.
+std::string filledTrash(const std::string& trash) {
+  std::string text = trash + "\n" + trash + "/files\n";
+  for (const auto& name : driveFiles) text += trash + "/files/" + name + "\n";
+  text += trash + "/info\n";
+  for (const auto& name : driveFiles) text += trash + "/info/" + name + ".trashinfo\n";
+  for (const auto& name : driveFiles) text += "Path=" + name + "\n";  // the info files' lines
+  return text;
+}
+
+TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsTheUsers) {
   TrashHome home;
   const fs::path drive = home.root / "drive";
   const fs::path elsewhere = home.root / "elsewhere";
@@ -182,57 +241,88 @@ TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsSafe) {
   fs::create_directories(elsewhere);
   const std::string uid = std::to_string(::geteuid());
   const std::string own = ".Trash-" + uid;
+  std::string stayed;  // the drive's files, still there
+  for (const auto& name : driveFiles) stayed += name + "\n";
+  // The activity log's line for each file that stayed, refused for `why`.
+  const auto refusedLines = [&](const std::string& why) {
+    std::string lines;
+    for (const auto& name : driveFiles)
+      lines += "trash: could not move <drive>/" + name + " to the Trash: the drive's Trash folder <drive>/" + own +
+               " " + why + "\n";
+    return lines;
+  };
+  const std::string allMoved = "moved moved moved\n";
+  const std::string allRefused = "refused refused refused\n";
 
-  // Each case lays out the drive's top folder, moves "file.txt" and tells what happened. The
-  // drive lives only in the child's own mount namespace, so the child looks at it itself.
+  // Each case lays out the drive's top folder, moves three files in a row and tells what
+  // happened. The drive lives only in the child's own mount namespace, so the child looks at it
+  // itself.
   struct Case {
     const char* name;
     std::function<void()> layOut;
     std::string expected;
   };
+  const auto ownWithMode = [&](fs::perms mode) {
+    return [&drive, &own, mode] {
+      fs::create_directory(drive / own);
+      fs::permissions(drive / own, mode, fs::perm_options::replace);
+    };
+  };
   const std::vector<Case> cases = {
-      {"no Trash yet: the user's own is made private", [] {},
-       "moved\n" + own + ": 700\n" + own + "\n" + own + "/files\n" + own + "/files/file.txt\n" + own + "/info\n" + own +
-           "/info/file.txt.trashinfo\nPath=file.txt\n"},
-      {"the user's own Trash open to others",
+      {"no Trash yet: the user's own is made private", [] {}, allMoved + own + ": 700\n" + filledTrash(own)},
+      // What GIO makes on a drive whose file system holds no modes: NTFS shows 0777, FAT and
+      // exFAT 0755. Only the user (or root) can make a folder the user owns.
+      {"the user's own Trash shown as 0777", ownWithMode(fs::perms::all),
+       allMoved + own + ": 777\n" + filledTrash(own)},
+      {"the user's own Trash shown as 0755",
+       ownWithMode(fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                   fs::perms::others_exec),
+       allMoved + own + ": 755\n" + filledTrash(own)},
+      {"the user's own Trash belongs to another user",
        [&] {
-         fs::create_directory(drive / own);
-         fs::permissions(drive / own, fs::perms::all);
+         ownWithMode(fs::perms::owner_all)();
+         ASSERT_EQ(::lchown((drive / own).c_str(), ::geteuid() + 1, ::getegid()), 0);
        },
-       "refused\n" + own + ": 777\n" + own + "\nfile.txt\n"},
-      {"a shared Trash with the sticky bit",
-       [&] {
-         fs::create_directory(drive / ".Trash");
-         fs::permissions(drive / ".Trash", fs::perms::all | fs::perms::sticky_bit);
-       },
-       "moved\n" + own + ": none\n.Trash\n.Trash/" + uid + "\n.Trash/" + uid + "/files\n.Trash/" + uid +
-           "/files/file.txt\n.Trash/" + uid + "/info\n.Trash/" + uid + "/info/file.txt.trashinfo\nPath=file.txt\n"},
-      {"a shared Trash without the sticky bit",
-       [&] {
-         fs::create_directory(drive / ".Trash");
-         fs::permissions(drive / ".Trash", fs::perms::all);
-       },
-       "moved\n" + own + ": 700\n.Trash\n" + own + "\n" + own + "/files\n" + own + "/files/file.txt\n" + own +
-           "/info\n" + own + "/info/file.txt.trashinfo\nPath=file.txt\n"},
-      {"a shared Trash that is a link to a sticky folder",
-       [&] {
-         fs::permissions(elsewhere, fs::perms::all | fs::perms::sticky_bit);
-         fs::create_directory_symlink(elsewhere, drive / ".Trash");
-       },
-       "moved\n" + own + ": 700\n.Trash\n" + own + "\n" + own + "/files\n" + own + "/files/file.txt\n" + own +
-           "/info\n" + own + "/info/file.txt.trashinfo\nPath=file.txt\n"},
+       allRefused + own + ": 700\n" + own + "\n" + stayed + refusedLines("belongs to another user")},
       {"the user's own Trash is a link to a private folder",
        [&] {
          fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
          fs::create_directory_symlink(elsewhere, drive / own);
        },
-       "refused\n" + own + ": 777\n" + own + "\nfile.txt\n"},
+       allRefused + own + ": 777\n" + own + "\n" + stayed + refusedLines("is a link")},
+      {"a file in the place of the user's own Trash",
+       [&] {
+         writeTextFile(drive / own, "not a folder");
+         fs::permissions(
+             drive / own,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+             fs::perm_options::replace);
+       },
+       allRefused + own + ": 644\n" + own + "\n" + stayed + refusedLines("is not a folder")},
+      {"a shared Trash with the sticky bit",
+       [&] {
+         fs::create_directory(drive / ".Trash");
+         fs::permissions(drive / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+       },
+       allMoved + own + ": none\n.Trash\n" + filledTrash(".Trash/" + uid)},
+      {"a shared Trash without the sticky bit",
+       [&] {
+         fs::create_directory(drive / ".Trash");
+         fs::permissions(drive / ".Trash", fs::perms::all);
+       },
+       allMoved + own + ": 700\n.Trash\n" + filledTrash(own)},
+      {"a shared Trash that is a link to a sticky folder",
+       [&] {
+         fs::permissions(elsewhere, fs::perms::all | fs::perms::sticky_bit);
+         fs::create_directory_symlink(elsewhere, drive / ".Trash");
+       },
+       allMoved + own + ": 700\n.Trash\n" + filledTrash(own)},
   };
 
   const std::string report = test::runInChildProcess([&]() -> std::string {
     prepareChild(home);
     // A mount only this child sees, gone when it ends. A ramfs: GIO takes a tmpfs for a system
-    // mount and never trashes there.
+    // mount and never trashes there. Mounting and handing a folder to another user take root.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("zephalt-test-drive", drive.c_str(), "ramfs", 0, "mode=0755") != 0)
       return "skip";
@@ -240,15 +330,8 @@ TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsSafe) {
     for (const auto& c : cases) {
       for (const auto& entry : fs::directory_iterator(drive)) fs::remove_all(entry.path());
       for (const auto& entry : fs::directory_iterator(elsewhere)) fs::remove_all(entry.path());
-      writeTextFile(drive / "file.txt", "on the drive");
       c.layOut();
-      // One step after the other: the move first, then what it left.
-      std::string outcome = trashOutcome(drive / "file.txt") + "\n";
-      outcome += own + ": " + modeText(drive / own) + "\n";
-      outcome += treeOf(drive);
-      for (const auto& entry : fs::recursive_directory_iterator(drive))
-        if (entry.path().extension() == ".trashinfo") outcome += linesOf(entry.path()).at(1) + "\n";
-      text += std::string("== ") + c.name + "\n" + outcome;
+      text += std::string("== ") + c.name + "\n" + moveDriveFiles(home, drive);
       if (!fs::is_empty(elsewhere)) text += "something was put through the link\n";
     }
     return text;
@@ -258,6 +341,100 @@ TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsSafe) {
   std::string expected;
   for (const auto& c : cases) expected += std::string("== ") + c.name + "\n" + c.expected;
   EXPECT_EQ(report, expected);
+}
+
+/// The path of the system program `name`: looked up on PATH, then in the folders only root's PATH
+/// tends to have; empty when it is not installed.
+fs::path systemProgram(const std::string& name) {
+  std::string folders = std::getenv("PATH") ? std::getenv("PATH") : "";
+  folders += ":/usr/sbin:/sbin";
+  std::istringstream in(folders);
+  for (std::string folder; std::getline(in, folder, ':');)
+    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
+  return {};
+}
+
+/// A small NTFS image, attached to a loop device and mounted with ntfs-3g at `mountPoint` the way
+/// the desktop mounts a drive (owned by `uid` and `gid`, Windows' name rules, no modes of its own:
+/// every folder shows as 0777). Unmounted and detached when it goes away, also after a failed
+/// test. Takes root, a free loop device and FUSE; `unavailable()` says what was missing.
+class NtfsDrive {
+ public:
+  NtfsDrive(const fs::path& image, const fs::path& mountPoint, uid_t uid, gid_t gid) : mountPoint_(mountPoint) {
+    if (::geteuid() != 0) {
+      unavailable_ = "mounting a drive image takes root";
+      return;
+    }
+    if (!fs::exists("/dev/fuse")) {
+      unavailable_ = "no FUSE (/dev/fuse)";
+      return;
+    }
+    for (const char* name : {"mkntfs", "ntfs-3g", "losetup", "umount"}) {
+      programs_.push_back(systemProgram(name));
+      if (programs_.back().empty()) {
+        unavailable_ = std::string(name) + " is not installed (Debian's ntfs-3g and mount)";
+        return;
+      }
+    }
+    std::ofstream(image).close();
+    fs::resize_file(image, 8 << 20);
+    const auto made = test::runProcess({programs_[0], "--fast", "--force", "--quiet", image});
+    EXPECT_EQ(made.exitCode, 0) << made.standardError;
+    if (made.exitCode != 0) return;
+    const auto attached = test::runProcess({programs_[2], "--find", "--show", image});
+    if (attached.exitCode != 0) {
+      unavailable_ = "no loop device: " + attached.standardError;
+      return;
+    }
+    loopDevice_ = attached.standardOutput.substr(0, attached.standardOutput.find('\n'));
+    const std::string options = "uid=" + std::to_string(uid) + ",gid=" + std::to_string(gid) + ",windows_names";
+    const auto mounted = test::runProcess({programs_[1], "-o", options, loopDevice_, mountPoint});
+    if (mounted.exitCode != 0) {
+      unavailable_ = "ntfs-3g could not mount (FUSE): " + mounted.standardError;
+      return;
+    }
+    mounted_ = true;
+  }
+  ~NtfsDrive() {
+    if (mounted_) {
+      const auto unmounted = test::runProcess({programs_[3], mountPoint_});
+      EXPECT_EQ(unmounted.exitCode, 0) << unmounted.standardError;
+      if (unmounted.exitCode != 0) test::runProcess({programs_[3], "--lazy", mountPoint_});
+    }
+    // A device still held by ntfs-3g going away is detached as soon as it lets go.
+    if (!loopDevice_.empty()) test::runProcess({programs_[2], "--detach", loopDevice_});
+  }
+  NtfsDrive(const NtfsDrive&) = delete;
+  NtfsDrive& operator=(const NtfsDrive&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& unavailable() const { return unavailable_; }
+
+ private:
+  fs::path mountPoint_;
+  std::vector<fs::path> programs_;  // mkntfs, ntfs-3g, losetup, umount
+  std::string loopDevice_;
+  bool mounted_ = false;
+  std::string unavailable_;
+};
+
+TEST(SystemTrash, AnNtfsDriveTakesFileAfterFile) {
+  // The desktop's user is not root: the moves run as "nobody", whose drive it is.
+  TrashHome home;
+  const fs::path drive = home.root / "drive";
+  fs::create_directories(drive);
+  const uid_t nobody = 65534;
+  NtfsDrive ntfs(home.root / "ntfs.img", drive, nobody, nobody);
+  if (!ntfs.unavailable().empty()) GTEST_SKIP() << ntfs.unavailable();
+  ASSERT_TRUE(ntfs.mounted());
+  fs::permissions(home.root.path(), fs::perms::all);
+
+  const auto report = test::runUnprivileged([&] {
+    prepareChild(home);
+    return moveDriveFiles(home, drive);
+  });
+  // GIO makes ".Trash-65534" for the first file; the drive shows it as 0777 from then on.
+  EXPECT_EQ(report, "moved moved moved\n.Trash-65534: 777\n" + filledTrash(".Trash-65534"));
 }
 
 }  // namespace

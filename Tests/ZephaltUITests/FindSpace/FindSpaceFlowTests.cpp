@@ -10,7 +10,6 @@
 
 #include "FindSpaceTesting.h"
 #include "Support/ScanFixtures.h"
-#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltUI/FindSpace/FindSpaceEnvironment.h"
 #include "ZephaltUI/FindSpace/FindSpacePageState.h"
@@ -19,6 +18,7 @@
 #include "ZephaltUI/FindSpace/RowButton.h"
 #include "ZephaltUI/FindSpace/SuggestionListCard.h"
 #include "ZephaltUI/FindSpace/TreemapCard.h"
+#include "ZephaltUITests/TestHome.h"
 
 namespace zephalt {
 namespace {
@@ -34,8 +34,6 @@ const Date flowFileModified = utc(2014, 3, 1, 10);
 
 class FindSpaceFlowTest : public test::FindSpaceTest {
  protected:
-  FindSpaceFlowTest() : homeVariable_("HOME", home.string()), dataVariable_("XDG_DATA_HOME", data.string()) {}
-
   /// Files of `size` bytes named "<prefix><n>.bin", n from `first` on.
   static void writeFiles(const fs::path& folder, const std::string& prefix, int first, int count, std::size_t size) {
     for (int n = first; n < first + count; ++n)
@@ -43,7 +41,7 @@ class FindSpaceFlowTest : public test::FindSpaceTest {
                        flowFileModified);
   }
   std::size_t trashedFileCount() const {
-    const fs::path files = data / "Trash/files";
+    const fs::path files = trash.files();
     return fs::exists(files) ? std::distance(fs::directory_iterator(files), fs::directory_iterator()) : 0;
   }
   static RowButton* rowFor(const SuggestionListCard& list, const fs::path& folder) {
@@ -52,11 +50,7 @@ class FindSpaceFlowTest : public test::FindSpaceTest {
     return nullptr;
   }
 
-  const fs::path data = root / "home/.local/share";
-
- private:
-  test::ScopedVariable homeVariable_;
-  test::ScopedVariable dataVariable_;
+  test::DesktopTrash trash;
 };
 
 TEST_F(FindSpaceFlowTest, ScanThenFreeAStoredFolder) {
@@ -117,8 +111,8 @@ TEST_F(FindSpaceFlowTest, ScanThenFreeAStoredFolder) {
   EXPECT_EQ(trashedFileCount(), 3u);
   for (int n = 0; n < 3; ++n) {
     EXPECT_FALSE(fs::exists(stored / ("s" + std::to_string(n) + ".bin")));
-    EXPECT_TRUE(fs::exists(data / "Trash/files" / ("s" + std::to_string(n) + ".bin")));
-    EXPECT_TRUE(fs::exists(data / "Trash/info" / ("s" + std::to_string(n) + ".bin.trashinfo")));
+    EXPECT_TRUE(fs::exists(trash.files() / ("s" + std::to_string(n) + ".bin")));
+    EXPECT_TRUE(fs::exists(trash.info() / ("s" + std::to_string(n) + ".bin.trashinfo")));
   }
   for (int n = 0; n < 5; ++n) EXPECT_TRUE(fs::exists(mixed / ("m" + std::to_string(n) + ".bin")));
   for (int n = 0; n < 2; ++n) EXPECT_TRUE(fs::exists(fresh / ("f" + std::to_string(n) + ".bin")));

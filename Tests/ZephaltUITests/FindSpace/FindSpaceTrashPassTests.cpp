@@ -1,5 +1,5 @@
-// Moving stored files to the real freedesktop Trash, with HOME and XDG_DATA_HOME in the test's
-// temporary folder.
+// Moving stored files to the real freedesktop Trash: the one of the test program's own home
+// (TestHome.h).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,9 +10,9 @@
 
 #include "FindSpaceTesting.h"
 #include "Support/ScanFixtures.h"
-#include "Support/ScopedVariable.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltUITests/TestHome.h"
 
 namespace zephalt {
 namespace {
@@ -30,8 +30,6 @@ using test::stale;
 
 class TrashPassTest : public test::FindSpaceTest {
  protected:
-  TrashPassTest() : homeVariable_("HOME", home.string()), dataVariable_("XDG_DATA_HOME", data.string()) {}
-
   /// Shows "My Projects" (5 GB), "Other" (4 GB) and an iCloud folder (3 GB), all stale.
   void showProjects() {
     fs::create_directories(home / "Other");
@@ -59,7 +57,7 @@ class TrashPassTest : public test::FindSpaceTest {
   /// The original paths of everything in the Trash, from the ".trashinfo" files.
   std::set<std::string> trashedPaths() const {
     std::set<std::string> paths;
-    const fs::path info = data / "Trash/info";
+    const fs::path info = trash.info();
     if (!fs::exists(info)) return paths;
     for (const auto& entry : fs::directory_iterator(info)) {
       std::ifstream in(entry.path());
@@ -70,7 +68,7 @@ class TrashPassTest : public test::FindSpaceTest {
     return paths;
   }
   std::size_t trashedFileCount() const {
-    const fs::path files = data / "Trash/files";
+    const fs::path files = trash.files();
     return fs::exists(files) ? std::distance(fs::directory_iterator(files), fs::directory_iterator()) : 0;
   }
   std::vector<std::string> movedLines() const {
@@ -80,11 +78,7 @@ class TrashPassTest : public test::FindSpaceTest {
     return lines;
   }
 
-  const fs::path data = root / "home/.local/share";
-
- private:
-  test::ScopedVariable homeVariable_;
-  test::ScopedVariable dataVariable_;
+  test::DesktopTrash trash;
 };
 
 TEST_F(TrashPassTest, StoredFilesGoToTheTrashAndTheFolderLeavesTheList) {
@@ -101,8 +95,8 @@ TEST_F(TrashPassTest, StoredFilesGoToTheTrashAndTheFolderLeavesTheList) {
   EXPECT_EQ(trashedPaths(), (std::set<std::string>{(folder / "a b.txt").string(), (folder / "deep/c.txt").string(),
                                                    (folder / "deep/deeper/d.bin").string()}));
   EXPECT_EQ(trashedFileCount(), 3u);
-  // The home Trash was made, for its owner only, though ~/.local/share did not exist yet.
-  EXPECT_EQ(fs::status(data / "Trash").permissions() & fs::perms::all, fs::perms::owner_all);
+  // The home Trash was made, for its owner only.
+  EXPECT_EQ(fs::status(trash.folder()).permissions() & fs::perms::all, fs::perms::owner_all);
   // Folders stay, now empty.
   EXPECT_TRUE(fs::is_directory(folder / "deep/deeper"));
   EXPECT_TRUE(fs::is_empty(folder / "deep/deeper"));
