@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Support/ChildProcess.h"
+#include "Support/QueueFixtures.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "ZephaltCore/Files.h"
@@ -30,6 +31,7 @@ namespace zephalt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bigQueue;
 using test::utc;
 
 /// A file system for the writer that notes every write and can hold the next one until let go.
@@ -335,22 +337,6 @@ TEST(StoreWriter, FinishingWritesWhatTheMendedDiskTakes) {
   EXPECT_EQ(reports.lines(), (Lines{"failing a: No space left on device", "recovered a"}));
 }
 
-/// A queue as large as a folder of `files` files makes it, in state `state`.
-std::vector<QueuedUpload> bigQueue(int files, QueuedUpload::State state) {
-  std::vector<ScannedFile> list;
-  for (int i = 0; i < files; ++i)
-    list.push_back({"Album " + std::to_string(i / 100) + "/IMG_" + std::to_string(i) + ".jpg", 1000 + i,
-                    utc(2024, 1, 1) + std::chrono::milliseconds{i}, false});
-  auto plan = planArchive(list, PlanMode::smartBundling, 4000, 1'000'000, 500);
-  QueuedUpload upload{.archiveID = "big",
-                      .name = "Photos",
-                      .rootPath = "/home/ana/Photos",
-                      .files = std::move(list),
-                      .plan = std::move(plan),
-                      .createdAt = utc(2024, 2, 1)};
-  upload.state = std::move(state);
-  return {upload};
-}
 
 TEST(LocalStore, QueueSavesDuringAWriteEndAsTheLastStateByteForByte) {
   test::TemporaryFolder folder;

@@ -14,6 +14,7 @@
 
 #include "Support/BackgroundProcess.h"
 #include "Support/ChildProcess.h"
+#include "Support/QueueFixtures.h"
 #include "Support/ScopedVariable.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
@@ -28,22 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A queue of one upload of `files` files in `state`: tens of thousands take a while to write.
-std::vector<QueuedUpload> largeQueue(int files, QueuedUpload::State state) {
-  std::vector<ScannedFile> list;
-  for (int i = 0; i < files; ++i)
-    list.push_back({"Album " + std::to_string(i / 100) + "/IMG_" + std::to_string(i) + ".jpg", 1000 + i,
-                    test::utc(2024, 1, 1) + std::chrono::milliseconds{i}, false});
-  auto plan = planArchive(list, PlanMode::smartBundling, 4000, 1'000'000, 500);
-  QueuedUpload upload{.archiveID = "large",
-                      .name = "Photos",
-                      .rootPath = "/home/ana/Photos",
-                      .files = std::move(list),
-                      .plan = std::move(plan),
-                      .createdAt = test::utc(2024, 2, 1)};
-  upload.state = std::move(state);
-  return {upload};
-}
 
 constexpr int largeQueueFiles = 60'000;
 
@@ -60,11 +45,11 @@ TEST(StoreExitChild, DISABLED_EndsWhileALargeWriteWaits) {
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::requested, qApp, &QCoreApplication::quit);
   auto store = std::make_shared<LocalStore>(folder);
-  store->setUploadQueue(largeQueue(largeQueueFiles, QueuedUpload::State::uploading()));
+  store->setUploadQueue(test::bigQueue(largeQueueFiles, QueuedUpload::State::uploading()));
   store->flush();
   const StoreWritesOnExit storeWritesOnExit(store);
 
-  store->setUploadQueue(largeQueue(largeQueueFiles, QueuedUpload::State::paused()));
+  store->setUploadQueue(test::bigQueue(largeQueueFiles, QueuedUpload::State::paused()));
   AppSettings settings;
   settings.restoreDays = 9;
   store->setSettings(settings);  // waits behind the queue
