@@ -374,10 +374,36 @@ TEST(UploadRowView, TheRemoveAlertShowsTheFolderNameAsPlainText) {
     if (label->text() == qtText(*warning)) ++shown;
   }
   EXPECT_EQ(shown, 1);
-  // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
+  test::saveWindowShots(*alert, "upload-remove-alert-name-with-markup");
+  QTest::keyClick(alert, Qt::Key_Escape);
+  ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
+TEST(UploadRowView, TheRemoveAlertKeepsItsWarningToAFewLinesInEitherAppearance) {
+  RowFixture f;
+  const QueuedUpload paused = f.upload("Holiday 2023", State::paused(), 0.4);
+  UploadQueue& queue = f.load({paused});
+  auto* owned = new UploadRowView(paused, queue);
+  auto page = test::onPage(owned, 640);
+  page->show();
+  QTest::mouseClick(owned->removeButton(), Qt::LeftButton);
+  QMessageBox* alert = openAlert();
+  ASSERT_NE(alert, nullptr);
   test::settleLayouts();
-  test::saveGalleryImage(*alert, test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2),
-                         "upload-remove-alert-name-with-markup", Appearance::light);
+  const auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_NE(message, nullptr);
+  const QFontMetrics metrics = message->fontMetrics();
+  const int lines =
+      metrics.boundingRect(message->contentsRect(), Qt::TextWordWrap, message->text()).height() / metrics.lineSpacing();
+  EXPECT_LE(lines, 3) << "the alert is " << alert->width() << "×" << alert->height() << ", its message "
+                      << message->width() << "×" << message->height();
+  for (const Appearance appearance : test::bothAppearances) {
+    SCOPED_TRACE(test::appearanceName(appearance));
+    test::useAppearance(appearance);
+    EXPECT_EQ(alert->palette().color(QPalette::Window), zpBackground.resolved(appearance));
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), zpText.resolved(appearance));
+  }
+  test::saveWindowShots(*alert, "upload-remove-alert");
   QTest::keyClick(alert, Qt::Key_Escape);
   ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 }

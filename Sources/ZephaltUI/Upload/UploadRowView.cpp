@@ -205,6 +205,10 @@ void UploadRowView::askToRemove(const QString& warning) {
   // The warning names the folder: plain text, never markup with links. The informative text's
   // label takes no format from the message box, so it is set on the label itself.
   for (auto* label : alert_->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // The box is only as wide as its buttons unless told otherwise, which breaks the warning into
+  // six lines or more; this width keeps it to about three.
+  if (auto* message = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    message->setMinimumWidth(message->fontMetrics().averageCharWidth() * alertMessageWidth);
   alert_->setAttribute(Qt::WA_DeleteOnClose);
   alert_->setWindowModality(Qt::WindowModal);
   QPushButton* keep = alert_->addButton(QStringLiteral("Keep uploading"), QMessageBox::RejectRole);

@@ -47,6 +47,8 @@ class UploadRowView : public CardModifier {
   static constexpr int topLineSpacing = 12;
   static constexpr int buttonSpacing = 8;
   static constexpr qreal nameSize = 13;
+  /// Width of the removal alert's message, in average characters of its font.
+  static constexpr int alertMessageWidth = 64;
 
   UploadRowView(const QueuedUpload& item, UploadQueue& queue, QWidget* parent = nullptr);
 
