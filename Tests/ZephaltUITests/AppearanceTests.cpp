@@ -2,6 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +158,44 @@ TEST_F(AppearanceMonitorTest, APickerAndItsOpenListFollowTheAppearance) {
       EXPECT_EQ(list->palette().color(QPalette::Highlight), zpPrimary.resolved(appearance));
     }
   }
+}
+
+TEST_F(AppearanceMonitorTest, DialogsAndTheWindowsTheyOpenDrawInTheAppearance) {
+  useAppearance(Appearance::light);
+  QDialog dialog;
+  auto* list = new QListWidget(&dialog);
+  list->setGeometry(0, 0, 100, 40);
+  // A context menu, as the file dialog's list opens one: a window of its own.
+  QMenu menu(list);
+  menu.addAction("New Folder");
+  QDialog ownPalette;
+  ownPalette.setPalette(lightPalette());
+  QWidget plain;
+  for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&ownPalette), &plain}) {
+    window->setFixedSize(200, 100);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+  menu.popup(dialog.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+    SCOPED_TRACE(test::appearanceName(appearance));
+    useAppearance(appearance);
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), zpBackground.resolved(appearance));
+    EXPECT_EQ(dialog.palette().color(QPalette::WindowText), zpText.resolved(appearance));
+    EXPECT_EQ(dialog.palette().color(QPalette::Button), zpSurface.resolved(appearance));
+    EXPECT_EQ(dialog.palette().color(QPalette::Disabled, QPalette::Text), zpTextSecondary.resolved(appearance));
+    EXPECT_TRUE(colorNear(pixel(dialog.grab().toImage(), 190, 90), zpBackground.resolved(appearance)));
+    EXPECT_EQ(list->palette().color(QPalette::Base), zpSurface.resolved(appearance));
+    EXPECT_EQ(menu.palette().color(QPalette::Window), zpBackground.resolved(appearance));
+    EXPECT_EQ(menu.palette().color(QPalette::Highlight), zpPrimary.resolved(appearance));
+    // A palette of its own is kept; other windows and the application keep the desktop's, whose
+    // lightness decides when the desktop states no preference.
+    EXPECT_EQ(ownPalette.palette().color(QPalette::Window), lightPalette().color(QPalette::Window));
+    EXPECT_EQ(plain.palette(), saved_);
+    EXPECT_EQ(QApplication::palette(), saved_);
+  }
+  menu.hide();
 }
 
 TEST(AppearanceOfPalette, DarkWhenTheWindowIsDarkerThanItsText) {

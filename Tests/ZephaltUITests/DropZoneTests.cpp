@@ -5,14 +5,17 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "GalleryShots.h"
 #include "ModelTesting.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TemporaryFolder.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Analyze/DropZone.h"
@@ -331,6 +334,39 @@ TEST(DropZoneGallery, EveryState) {
     auto page = test::onPage(zone, 760);
     test::saveGalleryShots(*page, "dropzone-note");
   }
+}
+
+TEST(DropZoneGallery, TheFolderChooserInEitherAppearance) {
+  DropFixture f;
+  test::ScopedVariable home("HOME", f.folder.path().string());
+  auto* zone = new DropZone(false, nullptr);
+  auto page = test::onPage(zone, 760);
+  page->show();
+  QTest::mouseClick(zone->findChild<LinkButton*>(), Qt::LeftButton);
+  QFileDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto* list = dialog->findChild<QAbstractItemView*>("listView");
+  ASSERT_NE(list, nullptr);
+  // The dialog lists the folder's contents as a worker reads them.
+  ASSERT_TRUE(test::processEventsUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+  for (const Appearance appearance : test::bothAppearances) {
+    SCOPED_TRACE(test::appearanceName(appearance));
+    test::useAppearance(appearance);
+    QList<QWidget*> parts{dialog};
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) parts << view;
+    for (const QWidget* part : parts) {
+      EXPECT_EQ(part->palette().color(QPalette::Window), zpBackground.resolved(appearance));
+      EXPECT_EQ(part->palette().color(QPalette::Base), zpSurface.resolved(appearance));
+      EXPECT_EQ(part->palette().color(QPalette::Text), zpText.resolved(appearance));
+    }
+  }
+  // Qt's own dialog sizes its icon buttons and the list's header a little under what they ask for.
+  std::vector<test::LayoutAllowance> qtParts;
+  for (const QWidget* part : dialog->findChildren<QToolButton*>()) qtParts.push_back({part, "Qt's icon button"});
+  for (const QWidget* part : dialog->findChildren<QHeaderView*>()) qtParts.push_back({part, "Qt's list header"});
+  test::saveWindowShots(*dialog, "dropzone-folder-chooser", qtParts);
+  dialog->reject();
+  ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 }  // namespace

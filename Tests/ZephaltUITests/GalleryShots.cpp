@@ -47,6 +47,20 @@ void saveGalleryShots(QWidget& widget, const QString& name, const std::vector<La
   useAppearance(Appearance::light);
 }
 
+void saveWindowShots(QWidget& window, const QString& name, const std::vector<LayoutAllowance>& allowed) {
+  settleLayouts();
+  for (const Appearance appearance : bothAppearances) {
+    useAppearance(appearance);
+    settleLayouts();
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    saveGalleryImage(window, image, name, appearance, allowed);
+  }
+  useAppearance(Appearance::light);
+}
+
 void saveGalleryImage(const QWidget& shown, const QImage& image, const QString& name, Appearance appearance,
                       const std::vector<LayoutAllowance>& allowed) {
   const QDir folder(QStringLiteral(ZEPHALT_BINARY_DIR "/gallery"));

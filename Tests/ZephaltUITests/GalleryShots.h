@@ -30,6 +30,11 @@ void settleLayouts();
 /// Fails the current test when a file cannot be written or a fault shows.
 void saveGalleryShots(QWidget& widget, const QString& name, const std::vector<LayoutAllowance>& allowed = {});
 
+/// Like saveGalleryShots for a window that draws its own background from its palette (a message
+/// box, a file dialog): rendered with that background rather than over zpBackground, at the size
+/// it has, so a window that does not follow the appearance shows it.
+void saveWindowShots(QWidget& window, const QString& name, const std::vector<LayoutAllowance>& allowed = {});
+
 /// Saves `image`, `shown` rendered in `appearance`, as <name>-light.png or <name>-dark.png in the
 /// gallery folder, and checks `shown` for layout faults as it is laid out now. Fails the current
 /// test when the file cannot be written or a fault shows.

@@ -14,11 +14,13 @@
 #include "TestHome.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltCore/Units.h"
+#include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Costs/CostsModel.h"
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/ArchiveDetailView.h"
 #include "ZephaltUI/Main/ArchiveListView.h"
+#include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/RemoveSheet.h"
 #include "ZephaltUI/Restore/RestoresView.h"
 
@@ -278,6 +280,38 @@ TEST(SectionPagesGallery, Costs) {
   CostsModel model(store, PriceTable::usEast1(), utc(2024, 3, 16, 12));
   CostsView view(model);
   shoot(view, "costs-full");
+}
+
+TEST(SectionPagesGallery, CostsInTheNarrowestWindow) {
+  // The page is narrowest in the smallest window with the sidebar dragged to its widest, beside
+  // the split view's 1-wide handle.
+  const QSize narrowest(MainView::minimumContentWidth - MainView::sidebarMaximumWidth - 1,
+                        MainView::minimumContentHeight);
+  test::TemporaryFolder folder;
+  LocalStore store(folder / "store");
+  for (ArchiveRecord& record : test::costsFixtureArchives()) store.save(std::move(record));
+  // A small archive stored days ago still owes less than a cent, the widest text under "Still
+  // owed", beside the longest month's date.
+  ArchiveRecord small = test::archiveOf({catalogFile("c.txt", 256 * Units::MiB)});
+  small.id = "small";
+  small.name = "Tax papers";
+  small.createdAt = utc(2024, 3, 13);
+  small.objects[0].uploadedAt = utc(2024, 3, 13);
+  store.save(small);
+  CostsView view(CostsModel(store, PriceTable::usEast1(), utc(2024, 3, 16, 12)));
+  view.resize(narrowest);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QCoreApplication::processEvents();
+  const QStringList texts = [&] {
+    QStringList all;
+    for (const BrandText* text : view.table()->findChildren<BrandText*>()) all << text->text();
+    return all;
+  }();
+  ASSERT_TRUE(texts.contains("less than $0.01")) << texts.join('|').toStdString();
+  ASSERT_TRUE(texts.contains("September 9, 2024")) << texts.join('|').toStdString();
+  view.ensureWidgetVisible(view.table());
+  test::saveGalleryShots(view, "costs-narrowest");
 }
 
 }  // namespace

@@ -232,6 +232,64 @@ TEST(UploadRowView, PauseAndResumeFollowTheQueueInPlace) {
   EXPECT_FALSE(row.progressBar()->isHidden());  // some progress was made
 }
 
+TEST(UploadRowView, PauseAndResumeByKeyboardKeepTheFocusOnTheRow) {
+  // The next row is paused part way, so a focus that slipped on to its Remove button would open
+  // the alert for the wrong upload at the second Space.
+  RowFixture f;
+  const QueuedUpload waiting = f.upload("Trip", State::waiting());
+  const QueuedUpload next = f.upload("Half", State::paused(), 0.4);
+  UploadQueue& queue = f.load({waiting, next});
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* row = new UploadRowView(waiting, queue);
+  layout->addWidget(row);
+  layout->addWidget(new UploadRowView(next, queue));
+  auto page = test::onPage(column, 640);
+  page->show();
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+
+  row->pauseButton()->setFocus(Qt::TabFocusReason);
+  const struct {
+    const char* step;
+    std::vector<std::string> buttons;
+    QPushButton* focused;
+  } steps[] = {
+      {"Space on Pause", {"Remove", "Resume"}, row->resumeButton()},
+      {"Space on Resume", {"Pause"}, row->pauseButton()},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    // To whatever has the focus, as a key press goes.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+    QTest::qWait(20);
+    EXPECT_EQ(buttonsOf(*row), step.buttons);
+    EXPECT_EQ(QApplication::focusWidget(), step.focused);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  EXPECT_EQ(f.find(next.archiveID)->state, State::paused());
+}
+
+TEST(UploadRowView, AStateChangeLeavesAFocusElsewhereAlone) {
+  RowFixture f;
+  const QueuedUpload waiting = f.upload("Trip", State::waiting());
+  UploadQueue& queue = f.load({waiting});
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* row = new UploadRowView(waiting, queue);
+  auto* elsewhere = new QPushButton("Elsewhere");
+  layout->addWidget(elsewhere);
+  layout->addWidget(row);
+  auto page = test::onPage(column, 640);
+  page->show();
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  elsewhere->setFocus(Qt::TabFocusReason);
+  queue.pause(waiting.archiveID);
+  ASSERT_TRUE(test::processEventsUntil([&] { return row->pauseButton()->isHidden(); }));
+  EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+}
+
 TEST(UploadRowView, RemoveWithoutWarningCancelsAtOnce) {
   RowFixture f;
   const QueuedUpload drive = f.upload("Drive", State::driveDisconnected());
@@ -316,10 +374,36 @@ TEST(UploadRowView, TheRemoveAlertShowsTheFolderNameAsPlainText) {
     if (label->text() == qtText(*warning)) ++shown;
   }
   EXPECT_EQ(shown, 1);
-  // A message box takes the desktop's palette, not the brand appearance: one shot, in light.
+  test::saveWindowShots(*alert, "upload-remove-alert-name-with-markup");
+  QTest::keyClick(alert, Qt::Key_Escape);
+  ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
+TEST(UploadRowView, TheRemoveAlertKeepsItsWarningToAFewLinesInEitherAppearance) {
+  RowFixture f;
+  const QueuedUpload paused = f.upload("Holiday 2023", State::paused(), 0.4);
+  UploadQueue& queue = f.load({paused});
+  auto* owned = new UploadRowView(paused, queue);
+  auto page = test::onPage(owned, 640);
+  page->show();
+  QTest::mouseClick(owned->removeButton(), Qt::LeftButton);
+  QMessageBox* alert = openAlert();
+  ASSERT_NE(alert, nullptr);
   test::settleLayouts();
-  test::saveGalleryImage(*alert, test::renderOver(*alert, zpBackground.resolved(Appearance::light), 2),
-                         "upload-remove-alert-name-with-markup", Appearance::light);
+  const auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_NE(message, nullptr);
+  const QFontMetrics metrics = message->fontMetrics();
+  const int lines =
+      metrics.boundingRect(message->contentsRect(), Qt::TextWordWrap, message->text()).height() / metrics.lineSpacing();
+  EXPECT_LE(lines, 3) << "the alert is " << alert->width() << "×" << alert->height() << ", its message "
+                      << message->width() << "×" << message->height();
+  for (const Appearance appearance : test::bothAppearances) {
+    SCOPED_TRACE(test::appearanceName(appearance));
+    test::useAppearance(appearance);
+    EXPECT_EQ(alert->palette().color(QPalette::Window), zpBackground.resolved(appearance));
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), zpText.resolved(appearance));
+  }
+  test::saveWindowShots(*alert, "upload-remove-alert");
   QTest::keyClick(alert, Qt::Key_Escape);
   ASSERT_TRUE(test::processEventsUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace zephalt {
 
 /// The light or dark look the interface draws in. Every brand colour has one value for each.
@@ -49,6 +51,12 @@ Appearance appearanceOfPalette(const QPalette& palette);
 /// different appearance, it emits changed() and schedules a repaint of every widget, so the
 /// interface switches without a restart.
 ///
+/// Dialogs are drawn in the appearance too: every dialog window (Qt's message boxes and file
+/// dialogs, which the style draws from their palette, as well as our sheets) and every window
+/// opened from one (a list that drops down, a menu) takes `brandPalette()` of the appearance when it
+/// is first shown, and again at each change, unless it was given a palette of its own. The
+/// application palette is left to the desktop, whose lightness decides without a preference.
+///
 /// There is one per process (the appearance is a property of the desktop, like the application
 /// palette); it lives on the GUI thread as a child of the application object.
 class AppearanceMonitor final : public QObject {
@@ -74,6 +82,9 @@ class AppearanceMonitor final : public QObject {
  private:
   explicit AppearanceMonitor(QObject* parent);
   void update();
+  /// Gives `window` the brand palette of the current appearance, and again at each change, when
+  /// it is a dialog or opened from one and has no palette of its own.
+  void takeIn(QWidget& window);
 
   ColorSchemeSource* source_ = nullptr;  // child of this monitor
   Appearance current_ = Appearance::light;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,12 @@ namespace zephalt {
 
 /// An opaque sRGB colour from one 24-bit number 0xRRGGBB (red in the high byte).
 QColor zpHex(std::uint32_t rrggbb);
+
+/// A widget palette of the brand colours in `appearance`, for the parts of the interface the style
+/// draws from a palette rather than our own painting (Qt's message boxes and file dialogs): window
+/// zpBackground, fields, lists and buttons zpSurface, text zpText (zpTextSecondary when disabled,
+/// and for placeholders), lines zpBorder, selection and links zpPrimary.
+QPalette brandPalette(Appearance appearance);
 
 /// A named colour with one value for the light and one for the dark appearance. It is a constant;
 /// which value it has is decided each time it is drawn, so keep the BrandColor (not a QColor made

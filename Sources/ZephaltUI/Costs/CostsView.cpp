@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
@@ -41,18 +44,23 @@ QWidget* trailingCell(QWidget* content, int width) {
   return cell;
 }
 
-/// One line of the table: a flexible leading cell and the three trailing ones, padded 16 at the
-/// sides and `vertical` above and below, every cell centred in the line's height (the figures
-/// line up with the middle of the name's tape).
-QWidget* tableLine(QWidget* first, QWidget* monthly, QWidget* paidThrough, QWidget* remaining, int vertical) {
+/// The cells of one line of the table: the flexible leading one, then the three figures.
+struct TableCells {
+  QWidget* first;
+  std::array<QWidget*, 3> figures;
+};
+
+/// One line of the table: a flexible leading cell and the three trailing ones `widths` wide, padded
+/// 16 at the sides and `vertical` above and below, every cell centred in the line's height (the
+/// figures line up with the middle of the name's tape).
+QWidget* tableLine(const TableCells& cells, const std::array<int, 3>& widths, int vertical) {
   auto* line = new QWidget;
   auto* layout = new QHBoxLayout(line);
   layout->setContentsMargins(16, vertical, 16, vertical);
-  layout->setSpacing(0);
-  layout->addWidget(first, 1, Qt::AlignLeft | Qt::AlignVCenter);
-  layout->addWidget(trailingCell(monthly, CostsView::monthlyWidth), 0, Qt::AlignVCenter);
-  layout->addWidget(trailingCell(paidThrough, CostsView::paidThroughWidth), 0, Qt::AlignVCenter);
-  layout->addWidget(trailingCell(remaining, CostsView::remainingWidth), 0, Qt::AlignVCenter);
+  layout->setSpacing(CostsView::cellSpacing);
+  layout->addWidget(cells.first, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  for (std::size_t column = 0; column < widths.size(); ++column)
+    layout->addWidget(trailingCell(cells.figures[column], widths[column]), 0, Qt::AlignVCenter);
   return line;
 }
 
@@ -134,15 +142,23 @@ QWidget* CostsView::buildNotesCard(const CostsModel& model) {
 }
 
 ListCard* CostsView::buildTable(const CostsModel& model) {
-  auto* table = new ListCard;
-  table->addRow(
-      tableLine(heading("Archive"), heading("A month"), heading("Minimum paid through"), heading("Still owed"), 8));
+  std::vector<TableCells> lines{
+      {heading("Archive"), {heading("A month"), heading("Minimum paid through"), heading("Still owed")}}};
   for (const CostsModel::Row& row : model.rows()) {
     const QString paidThrough = row.paidThrough ? qtText(Format::day(*row.paidThrough)) : QString();
     const QString remaining = row.remaining > Decimal() ? qtText(Format::money(row.remaining)) : QString("Nothing");
-    table->addRow(tableLine(new TapeLabel(qtText(row.name), 13), amount(qtText(Format::money(row.monthly))),
-                            amount(paidThrough), amount(remaining), 10));
+    lines.push_back({new TapeLabel(qtText(row.name), 13),
+                     {amount(qtText(Format::money(row.monthly))), amount(paidThrough), amount(remaining)}});
   }
+  // A figure column keeps its usual width, or takes its widest text's when that is wider ("less
+  // than $0.01" under "Still owed"): no figure or heading is ever cut.
+  std::array<int, 3> widths{monthlyWidth, paidThroughWidth, remainingWidth};
+  for (const TableCells& line : lines)
+    for (std::size_t column = 0; column < widths.size(); ++column)
+      widths[column] = std::max(widths[column], line.figures[column]->sizeHint().width());
+  auto* table = new ListCard;
+  table->addRow(tableLine(lines.front(), widths, 8));
+  for (std::size_t i = 1; i < lines.size(); ++i) table->addRow(tableLine(lines[i], widths, 10));
   return table;
 }
 

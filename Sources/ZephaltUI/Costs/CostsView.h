@@ -18,10 +18,12 @@ class ProgressBar;
 class CostsView : public SectionPage {
   Q_OBJECT
  public:
-  /// Widths of the table's three figure columns.
+  /// Widths of the table's three figure columns; a column whose widest text is wider takes that width.
   static constexpr int monthlyWidth = 130;
   static constexpr int paidThroughWidth = 170;
   static constexpr int remainingWidth = 90;
+  /// Space between two cells of a table line, so that trailing figures never touch.
+  static constexpr int cellSpacing = 8;
 
   explicit CostsView(const CostsModel& model, QWidget* parent = nullptr);
 

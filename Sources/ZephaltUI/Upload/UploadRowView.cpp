@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
@@ -158,9 +160,17 @@ void UploadRowView::showControls() {
       canResume = true;
       break;
   }
-  pause_->setVisible(canPause);
-  remove_->setVisible(!canPause);
-  resume_->setVisible(canResume);
+  const std::pair<QPushButton*, bool> buttons[] = {{pause_, canPause}, {remove_, !canPause}, {resume_, canResume}};
+  // Hiding the focused button would pass the focus on to the next widget of the window (another
+  // row's Remove, say) and scroll the page there: the button now in its place, the last one shown,
+  // takes the focus instead. So Space after Space pauses and resumes the same upload.
+  const bool losesFocus =
+      std::ranges::any_of(buttons, [](const auto& button) { return !button.second && button.first->hasFocus(); });
+  for (const auto& [button, shown] : buttons)
+    if (shown) button->show();
+  if (losesFocus) (canPause ? pause_ : canResume ? resume_ : remove_)->setFocus(Qt::OtherFocusReason);
+  for (const auto& [button, shown] : buttons)
+    if (!shown) button->hide();
 }
 
 void UploadRowView::showProgress() {
@@ -195,6 +205,10 @@ void UploadRowView::askToRemove(const QString& warning) {
   // The warning names the folder: plain text, never markup with links. The informative text's
   // label takes no format from the message box, so it is set on the label itself.
   for (auto* label : alert_->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // The box is only as wide as its buttons unless told otherwise, which breaks the warning into
+  // six lines or more; this width keeps it to about three.
+  if (auto* message = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    message->setMinimumWidth(message->fontMetrics().averageCharWidth() * alertMessageWidth);
   alert_->setAttribute(Qt::WA_DeleteOnClose);
   alert_->setWindowModality(Qt::WindowModal);
   QPushButton* keep = alert_->addButton(QStringLiteral("Keep uploading"), QMessageBox::RejectRole);

@@ -24,11 +24,13 @@ class UploadQueue;
 ///
 /// Controls by state, all quiet buttons: waiting and uploading show "Pause" (zpPrimary);
 /// waiting for the drive shows "Remove" (zpTextSecondary); paused and failed show "Remove" and
-/// "Resume" (zpPrimary). Pause and Resume call the queue at once. Remove cancels the upload at
-/// once when the queue has no removal warning for it; otherwise a window-modal alert "Remove this
-/// upload?" shows the warning with "Keep uploading" (changes nothing) and "Remove" (cancels). The
-/// cancel reaches the queue on the next turn of the event loop, so a host that deletes the row
-/// when its item leaves the queue never deletes it inside one of its own button clicks.
+/// "Resume" (zpPrimary). Pause and Resume call the queue at once; when the new state hides the
+/// button that has the keyboard focus, the button in its place (the last one shown) takes it, so
+/// the focus stays on the row. Remove cancels the upload at once when the queue has no removal
+/// warning for it; otherwise a window-modal alert "Remove this upload?" shows the warning with
+/// "Keep uploading" (changes nothing) and "Remove" (cancels). The cancel reaches the queue on the
+/// next turn of the event loop, so a host that deletes the row when its item leaves the queue
+/// never deletes it inside one of its own button clicks.
 ///
 /// The row follows its item in the queue by archive id: every change the queue reports (state,
 /// progress) updates the row in place, without rebuilding it. When the item leaves the queue the
@@ -45,6 +47,8 @@ class UploadRowView : public CardModifier {
   static constexpr int topLineSpacing = 12;
   static constexpr int buttonSpacing = 8;
   static constexpr qreal nameSize = 13;
+  /// Width of the removal alert's message, in average characters of its font.
+  static constexpr int alertMessageWidth = 64;
 
   UploadRowView(const QueuedUpload& item, UploadQueue& queue, QWidget* parent = nullptr);
 
