@@ -22,7 +22,8 @@ struct ReceivedCall {
 /// A D-Bus service owned by the test: it takes `service` on a connection of its own to the bus at
 /// `address` and records every method call made to `path`. It answers each call with `reply`
 /// (none: it never answers, like a hung server), or with the reply set for the call's member.
-/// Calls arrive on QtDBus's thread.
+/// Calls are handled on the thread the object belongs to: one of its own (`moveToThread`) for
+/// calls that the test's thread makes and waits for.
 class FakeBusService final : public QDBusVirtualObject {
  public:
   FakeBusService(const QString& address, const QString& service, const QString& path,
