@@ -104,15 +104,21 @@ bool startsCharacter(UChar32 c) {
   return kind != U_GCB_EXTEND && kind != U_GCB_SPACING_MARK && kind != U_GCB_ZWJ;
 }
 
-/// Whether a character can start at `at` in the folded text before `end`: at `end` itself, at
-/// ASCII, and at bytes that are no valid UTF-8 (kept as they are) always.
-bool startsCharacter(std::string_view text, std::size_t at, std::size_t end) {
-  if (at >= end || static_cast<std::uint8_t>(text[at]) < 0x80) return true;
+/// Whether a character can start at `at` in the folded text before `end`, where there is a byte
+/// that is not ASCII: at bytes that are no valid UTF-8 (kept as they are) always.
+[[gnu::noinline]] bool startsCharacterBeyondASCII(std::string_view text, std::size_t at, std::size_t end) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   auto i = static_cast<std::int32_t>(at);
   UChar32 c;
   U8_NEXT(bytes, i, static_cast<std::int32_t>(end), c);
   return c < 0 || startsCharacter(c);
+}
+
+/// Whether a character can start at `at` in the folded text before `end`: at `end` itself and at
+/// ASCII always. Those two are tested here, in the search loop, as they decide nearly every hit;
+/// the rest is out of line, so the loop stays small.
+[[gnu::always_inline]] inline bool startsCharacter(std::string_view text, std::size_t at, std::size_t end) {
+  return at >= end || static_cast<std::uint8_t>(text[at]) < 0x80 || startsCharacterBeyondASCII(text, at, end);
 }
 
 /// Sixteen bytes, compared all at once (SSE2 on x86-64, NEON on ARM).
