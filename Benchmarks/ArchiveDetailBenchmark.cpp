@@ -1,7 +1,8 @@
 // The archive detail model over a 1,000,000-file catalog, side by side with the command-line tools
 // doing the same work on the same data in the same run. Run: Benchmarks/archive_detail.sh.
-//   - search (`matchingFiles`) for 1 to 6 typed letters, beside `grep -F -i -c` over the
-//     catalog's JSON;
+//   - search (`matchingFiles`) for 1 to 6 typed letters, beside `grep -F -i -c` over the same
+//     paths, one a line, its count piped on (with its output going to /dev/null, grep stops at
+//     the first hit);
 //   - the tree (`FileTree`), beside `sort -f` of the same paths (the locale comes from the
 //     environment; the script sets en_US.UTF-8 for both);
 //   - the memory of record + tree (+ search index) against the record's own.
@@ -91,12 +92,15 @@ int main(int argc, char** argv) {
   while (runningWorkerCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QCoreApplication::processEvents();
   std::printf("\nsearch (the index is made on a worker when the page opens: %.3f s)\n", index);
-  // The last two are typed composed in capitals and decomposed: both find the composed names.
-  for (const char* typed : {"t", "tr", "tri", "trip", "q", "qz", "2019", "é", "RÉSUMÉ", "re\u0301sume\u0301"}) {
+  // "RÉSUMÉ" and "résumé" are typed composed in capitals and decomposed: both find the composed
+  // names. The Korean name is in no path.
+  for (const char* typed :
+       {"t", "tr", "tri", "trip", "q", "qz", "2019", "é", "RÉSUMÉ", "re\u0301sume\u0301", "\ud55c\uad6d"}) {
     model.setSearch(typed);
     std::size_t hits = 0;
     const double search = bestOf(5, [&] { hits = model.matchingFiles().size(); });
-    const double grep = bestOfCommand(std::string("grep -F -i -c '") + typed + "' '" + catalogFile.string() + "'", 3);
+    const double grep =
+        bestOfCommand(std::string("grep -F -i -c '") + typed + "' '" + pathsFile.string() + "' | cat", 3);
     std::printf("  \"%s\": %7zu files in %6.1f ms (target under 50); grep -F -i -c %6.1f ms\n", typed, hits,
                 search * 1000, grep * 1000);
   }

@@ -26,7 +26,7 @@ unset LANGUAGE
 app_packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libexpat1-dev libboost-dev libicu-dev
-  libsecret-1-dev qt6-base-dev libgl-dev libglib2.0-dev
+  libsecret-1-dev qt6-base-dev qt6-base-private-dev libgl-dev libglib2.0-dev
   fonts-material-design-icons-iconfont fonts-quicksand fonts-inter
   gpgv unzip xdg-utils
 )

@@ -100,7 +100,7 @@ class RealStorageService final : public StorageService {
   class NotSetUp : public FixedMessageError {
    public:
     static constexpr std::string_view message =
-        "Zephalt isn't connected to your AWS account on this Mac yet. Finish setup first.";
+        "Zephalt isn't connected to your AWS account on this computer yet. Finish setup first.";
     NotSetUp() : FixedMessageError(message) {}
   };
 

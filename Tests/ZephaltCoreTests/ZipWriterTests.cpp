@@ -168,8 +168,10 @@ void addMixedFiles(BundleFixture& fixture) {
   fixture.add("notes.txt", "hello\n", utc(2024, 5, 1, 23, 59, 59, 999000));
 }
 
-fs::path writeToFile(const BundleFixture& fixture, const std::vector<std::uint8_t>& data) {
-  const fs::path zip = fixture.folder.path().parent_path() / (fixture.folder.path().filename().string() + ".zip");
+/// Writes `data` to "bundle.zip" in `folder` (outside the fixture's folder, which the readers
+/// compare the entries with).
+fs::path writeToFile(const TemporaryFolder& folder, const std::vector<std::uint8_t>& data) {
+  const fs::path zip = folder / "bundle.zip";
   std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
   return zip;
 }
@@ -182,7 +184,8 @@ TEST(ZipWriter, IndependentReadersAcceptTheBundleAndEveryByteRangeRecoversItsFil
   ASSERT_EQ(scan.files, fixture.plan.files);
   DataSink sink;
   const BundleWriteResult result = writeBundle(fixture.plan, scan.root, sink, true);
-  const fs::path zip = writeToFile(fixture, sink.data);
+  const TemporaryFolder output;
+  const fs::path zip = writeToFile(output, sink.data);
 
   // One byte range per entry gives the file back, and its CRC-32 checks it.
   ASSERT_EQ(result.entries.size(), fixture.plan.files.size());

@@ -68,7 +68,7 @@ TEST_F(AccountAndKeyTest, WithoutAnAccountFileEveryOperationIsNotSetUpAndSendsNo
     EXPECT_TRUE(holds<RealStorageService::NotSetUp>(error)) << test::describe(error);
   }
   EXPECT_EQ(test::describe(thrownBy([&] { service->restoreStatus({"k"}, {}); })),
-            "Zephalt isn't connected to your AWS account on this Mac yet. Finish setup first.");
+            "Zephalt isn't connected to your AWS account on this computer yet. Finish setup first.");
   EXPECT_TRUE(peer_->requests().empty());
   EXPECT_EQ(signIn_.logins(), 0);  // deletion, the budget and reconnecting read the account first
   EXPECT_FALSE(fs::exists(home_ / "restored"));

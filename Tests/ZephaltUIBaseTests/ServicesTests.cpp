@@ -43,8 +43,8 @@ TEST(SetupStepUI, TenStepsInDisplayOrderWithTheirTitles) {
       {"bucketPolicy", "Making sure nothing stored can be changed or erased"},
       {"cloudFront", "Setting up free downloads"},
       {"budget", "Adding a spending alert"},
-      {"limitedUser", "Creating a key just for this Mac"},
-      {"accessKey", "Saving that key in your Mac's keychain"},
+      {"limitedUser", "Creating a key just for this computer"},
+      {"accessKey", "Saving that key in your computer's keyring"},
   };
   ASSERT_EQ(allSetupStepsUI.size(), std::size(expected));
   for (std::size_t i = 0; i < allSetupStepsUI.size(); ++i) {
@@ -148,11 +148,11 @@ void expectFixedMessage(std::string_view expected, bool needsSignInAgain) {
 
 TEST(ContractErrors, EachDescriptionIsItsMessageCharacterForCharacter) {
   expectFixedMessage<SavedKeyUnavailable>(
-      "Zephalt can't read its saved key on this Mac. This can happen after an update. Open Settings, then Advanced, "
-      "and click Sign in again. Then try again.",
+      "Zephalt can't read its saved key on this computer. This can happen after an update. Open Settings, then "
+      "Advanced, and click Sign in again. Then try again.",
       true);
   expectFixedMessage<KeyRejected>(
-      "Amazon didn't accept this Mac's saved key. That happens when Zephalt is set up on another Mac. Open "
+      "Amazon didn't accept this computer's saved key. That happens when Zephalt is set up on another computer. Open "
       "Settings, then Advanced, and click Sign in again. Then try again.",
       true);
   expectFixedMessage<SignInExpired>(
@@ -166,8 +166,8 @@ TEST(ContractErrors, EachDescriptionIsItsMessageCharacterForCharacter) {
       "it back on.",
       false);
   expectFixedMessage<DifferentAccount>(
-      "That's a different AWS account from the one Zephalt uses on this Mac, so nothing changed. Sign out of AWS in "
-      "your browser, sign in to the account you set up with, then try again.",
+      "That's a different AWS account from the one Zephalt uses on this computer, so nothing changed. Sign out of "
+      "AWS in your browser, sign in to the account you set up with, then try again.",
       false);
 }
 

@@ -44,8 +44,8 @@ TEST(AnalysisSummaryTexts, SourceAndLibraryNotes) {
             "This folder is on an external drive. Keep it plugged in while it uploads. If it gets unplugged, the "
             "upload pauses and picks up again when you plug it back in.");
   EXPECT_EQ(sourceNote(SourceKind::iCloudDrive),
-            "This folder is in iCloud Drive. You can store it, but Zephalt won't offer to remove it from this Mac, "
-            "because that would delete it from all your devices.");
+            "This folder is in iCloud Drive. You can store it, but Zephalt won't offer to remove it from this "
+            "computer, because that would delete it from all your devices.");
   EXPECT_EQ(libraryNote(0), std::nullopt);
   EXPECT_EQ(libraryNote(1),
             "The Photos library in this folder was left out. Zephalt can't store a Photos library directly. To store "
@@ -55,10 +55,10 @@ TEST(AnalysisSummaryTexts, SourceAndLibraryNotes) {
 
 TEST(AnalysisSummaryTexts, DiskNote) {
   EXPECT_EQ(diskNote(2'000'000'000, 1'500'000'000, 100),
-            "Your photos are on a different drive, so copying them for Amazon Photos needs 2 GB free on this Mac. "
+            "Your photos are on a different drive, so copying them for Amazon Photos needs 2 GB free on this computer. "
             "There's only 1.5 GB, so the 100 photos go to Deep Archive this time.");
   EXPECT_EQ(diskNote(5'000, 0, 1),
-            "Your photos are on a different drive, so copying them for Amazon Photos needs 5 KB free on this Mac. "
+            "Your photos are on a different drive, so copying them for Amazon Photos needs 5 KB free on this computer. "
             "There's only Zero KB, so the 1 photo go to Deep Archive this time.");
 }
 

@@ -180,10 +180,11 @@ TEST_F(AnalyzeModelTest, AFolderThatCannotBeReadFailsWithItsName) {
   for (const fs::path& dropped : {folder /* never made */, home / "Notes"}) {
     SCOPED_TRACE(dropped);
     auto model = analyzed(dropped);
-    EXPECT_EQ(model->phase(), AnalyzeModel::Phase::failed(
-                                  "Zephalt couldn't read \"" + dropped.filename().string() +
-                                  "\". Check that it's still there and that you can open it in Finder, then drag it "
-                                  "in again."));
+    EXPECT_EQ(model->phase(),
+              AnalyzeModel::Phase::failed(
+                  "Zephalt couldn't read \"" + dropped.filename().string() +
+                  "\". Check that it's still there and that you can open it in your file manager, then drag it "
+                  "in again."));
     EXPECT_EQ(model->sourceKind(), SourceKind::externalDrive);  // set before the scan, kept
     EXPECT_FALSE(model->scan().has_value());
     EXPECT_EQ(model->summary(), AnalysisSummary{});
@@ -374,7 +375,7 @@ TEST_F(AnalyzeModelTest, PhotosFallBackToDeepArchiveWhenTheirCopiesDoNotFit) {
   EXPECT_EQ(model->routed().archive.size(), 101u);
   AnalysisSummary summary = model->summary();
   EXPECT_EQ(summary.diskNote,
-            "Your photos are on a different drive, so copying them for Amazon Photos needs 2 GB free on this Mac. "
+            "Your photos are on a different drive, so copying them for Amazon Photos needs 2 GB free on this computer. "
             "There's only 1.5 GB, so the 100 photos go to Deep Archive this time.");
   EXPECT_EQ(summary.amazonLine, std::nullopt);
   EXPECT_EQ(summary.deepArchiveLine, std::nullopt);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using PhaseCase = AnalyzeModel::Phase::Case;
 
 const Date sheetFileDate = test::utc(2025, 6, 1, 8);
-const QString scanningText = "Looking through the folder. Nothing leaves your Mac yet.";
+const QString scanningText = "Looking through the folder. Nothing leaves your computer yet.";
 const QString nothingNewText = "Nothing new to store. Everything in this folder is already archived.";
 const QString bundleText =
     "To get one file back from a bundle, Zephalt thaws its whole bundle. That's slower, but it usually costs nothing "

@@ -2,17 +2,28 @@
 // application model on the fakes and a temporary store, clicked and keyed on the offscreen
 // platform. Also writes the window on each page, the footer and the tray menu to the gallery.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
+#include <QIcon>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -20,8 +31,13 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "FakeBusService.h"
 #include "GalleryShots.h"
+#include "Support/BackgroundProcess.h"
+#include "Support/ChildProcess.h"
+#include "Support/PrivateBus.h"
 #include "Support/ScanFixtures.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "WidgetTesting.h"
@@ -350,8 +366,9 @@ TEST_F(AppSceneTest, TheFooterAndTrayFollowAnUploadFromStartToEnd) {
 
 TEST_F(AppSceneTest, AFolderNameInTheTrayMenuShowsAsItIs) {
   // A menu item takes "&" as the mark of a keyboard mnemonic: "Tom & Jerry" would show as
-  // "Tom _Jerry" unless every "&" is doubled.
-  const std::string name = "Tom & <b>Jerry</b> <a href=\"x\">y</a>";
+  // "Tom _Jerry" unless every "&" is doubled. Qt draws this menu itself ("_" is plain text to it);
+  // for the tray hosts that draw it over D-Bus, see TrayMenuOverDBus.
+  const std::string name = "Tom & <b>Jerry</b> <a href=\"x\">y_z</a>";
   QueuedUpload upload = item(name, State::waiting());
   upload.rootPath = folder("Tom and Jerry").string();
   store->setUploadQueue({upload});
@@ -360,7 +377,7 @@ TEST_F(AppSceneTest, AFolderNameInTheTrayMenuShowsAsItIs) {
   scene->showWindow();
   ASSERT_TRUE(test::processEventsUntil([&] { return app->queue().isUploading(); }));
   EXPECT_EQ(scene->menuContent()->statusAction()->text(),
-            "Uploading \"Tom && <b>Jerry</b> <a href=\"x\">y</a>\": 0%");
+            "Uploading \"Tom && <b>Jerry</b> <a href=\"x\">y_z</a>\": 0%");
   for (Appearance appearance : test::bothAppearances) {
     test::useAppearance(appearance);
     QMenu* menu = scene->menuContent()->menu();
@@ -369,6 +386,169 @@ TEST_F(AppSceneTest, AFolderNameInTheTrayMenuShowsAsItIs) {
   }
   app->queue().cancel(upload.archiveID);
   QApplication::processEvents();
+}
+
+// MARK: Tray menu over D-Bus
+
+// On a desktop whose panel is a StatusNotifier host (KDE's, GNOME's with the AppIndicator
+// extension), Qt sends the tray menu to the panel over D-Bus (com.canonical.dbusmenu), where the
+// panel reads "_" as the mark of an access key and "__" as one "_". The check runs in a child
+// process on a virtual X display (the offscreen platform has no D-Bus tray) whose session bus is
+// a private one where the child itself answers as the panel's StatusNotifier watcher.
+
+constexpr auto trayChildVariable = "ZEPHALT_TRAY_MENU_CHILD";
+
+constexpr auto watcherIntrospection = R"(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  </interface>
+</node>
+)";
+
+/// One item of a com.canonical.dbusmenu layout.
+struct MenuLayoutItem {
+  int id = 0;
+  QVariantMap properties;
+  std::vector<MenuLayoutItem> children;
+};
+
+MenuLayoutItem readLayout(const QDBusArgument& argument) {
+  MenuLayoutItem item;
+  argument.beginStructure();
+  argument >> item.id >> item.properties;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QDBusVariant child;
+    argument >> child;
+    item.children.push_back(readLayout(qvariant_cast<QDBusArgument>(child.variant())));
+  }
+  argument.endArray();
+  argument.endStructure();
+  return item;
+}
+
+/// What a dbusmenu host shows for `label`: "__" shows one "_"; any other "_" is not shown (the
+/// first one marks the character after it as the access key).
+QString shownLabel(const QString& label) {
+  QString shown;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    if (label[i] != QLatin1Char('_')) {
+      shown += label[i];
+    } else if (i + 1 < label.size() && label[i + 1] == QLatin1Char('_')) {
+      shown += QLatin1Char('_');
+      ++i;
+    }
+  }
+  return shown;
+}
+
+/// The answer to `call` over `bus`, waited for while the event loop runs: the tray's objects that
+/// answer live on this thread.
+QDBusMessage answerTo(const QDBusConnection& bus, const QDBusMessage& call) {
+  QDBusPendingCall pending = bus.asyncCall(call);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 20000)) << call.member().toStdString();
+  return pending.reply();
+}
+
+/// The labels the tray host shows for the visible entries of the menu of the StatusNotifier item
+/// `service`, read the way a host reads them: the item's "Menu" property, then that menu's layout.
+std::vector<std::string> shownMenu(const QDBusConnection& host, const QString& service) {
+  QDBusMessage get =
+      QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+  get << QString("org.kde.StatusNotifierItem") << QString("Menu");
+  const QDBusMessage menu = answerTo(host, get);
+  EXPECT_EQ(menu.type(), QDBusMessage::ReplyMessage) << menu.errorMessage().toStdString();
+  const QString path = qvariant_cast<QDBusObjectPath>(menu.arguments().value(0).value<QDBusVariant>().variant()).path();
+  QDBusMessage getLayout = QDBusMessage::createMethodCall(service, path, "com.canonical.dbusmenu", "GetLayout");
+  getLayout << 0 << -1 << QStringList();
+  const QDBusMessage layout = answerTo(host, getLayout);
+  EXPECT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+  if (layout.arguments().size() != 2) return {};
+  std::vector<std::string> shown;
+  for (const MenuLayoutItem& item : readLayout(qvariant_cast<QDBusArgument>(layout.arguments()[1])).children) {
+    if (!item.properties.value("visible", true).toBool() || item.properties.value("type") == "separator") continue;
+    shown.push_back(shownLabel(item.properties.value("label").toString()).toStdString());
+  }
+  return shown;
+}
+
+/// The services that registered with `watcher`, oldest first.
+QStringList registeredItems(const test::FakeBusService& watcher) {
+  QStringList services;
+  for (const test::ReceivedCall& call : watcher.calls())
+    if (call.member == "RegisterStatusNotifierItem") services << call.arguments.value(0).toString();
+  return services;
+}
+
+TEST_F(AppSceneTest, DISABLED_TrayMenuOverDBusChild) {
+  if (std::getenv(trayChildVariable) == nullptr) GTEST_SKIP() << "runs only as the child of TrayMenuOverDBus";
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  // Qt asks the watcher with calls that block this thread, so the watcher answers from another.
+  QThread watcherThread;
+  watcherThread.start();
+  auto watcherService =
+      std::make_unique<test::FakeBusService>(address, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher");
+  const test::FakeBusService& watcher = *watcherService;
+  watcherService->setReply("Introspect", QVariantList{QString(watcherIntrospection)});
+  // IsStatusNotifierHostRegistered
+  watcherService->setReply("Get", QVariantList{QVariant::fromValue(QDBusVariant(true))});
+  watcherService->moveToThread(&watcherThread);
+  const auto stopWatcher = qScopeGuard([&] {
+    watcherThread.quit();
+    watcherThread.wait();
+    watcherService.reset();
+  });
+  const QDBusConnection host = QDBusConnection::connectToBus(address, "tray-host");
+
+  // The status line of the scene's own tray menu, with a folder's name in it.
+  QueuedUpload upload = item("a_b & c & d", State::waiting());
+  upload.rootPath = folder("abcd").string();
+  store->setUploadQueue({upload});
+  makeScene();
+  fake->setUploadDelay(std::chrono::hours(1));
+  scene->showWindow();
+  ASSERT_TRUE(test::processEventsUntil([&] { return app->queue().isUploading(); }));
+  ASSERT_TRUE(test::processEventsUntil([&] { return registeredItems(watcher).size() == 1; }));
+  EXPECT_EQ(shownMenu(host, registeredItems(watcher)[0]),
+            (std::vector<std::string>{"Uploading \"a_b & c & d\": 0%", "Open Zephalt", "Quit Zephalt"}));
+
+  // Every mix of "_" and "&", one item each, in a tray menu of their own.
+  const std::vector<std::string> names{
+      "a_b & c & d", "Tom & Jerry", "2024_trip_photos", "&lead", "trail&", "_x_", "a&&b", "x__y", "&", "_", "&_", "_&",
+      "&_&_",        "plain"};
+  QMenu menu;
+  QSystemTrayIcon tray;  // goes before the menu it shows
+  QPixmap icon(16, 16);
+  icon.fill(Qt::blue);
+  tray.setIcon(QIcon(icon));
+  tray.setContextMenu(&menu);
+  for (const std::string& name : names) menu.addAction(trayMenuText(QString::fromStdString(name), menu));
+  tray.show();
+  ASSERT_TRUE(test::processEventsUntil([&] { return registeredItems(watcher).size() == 2; }));
+  EXPECT_EQ(shownMenu(host, registeredItems(watcher)[1]), names);
+
+  app->queue().cancel(upload.archiveID);
+  QApplication::processEvents();
+  QDBusConnection::disconnectFromBus("tray-host");
+}
+
+TEST(TrayMenuOverDBus, ATrayHostShowsNamesAsTheyAre) {
+  test::PrivateBus bus;
+  // Xvfb writes the number of the display it chose to standard output.
+  test::BackgroundProcess display({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  const std::string number = display.readLine();
+  const test::ScopedVariable displayVariable("DISPLAY", ":" + number);
+  const test::ScopedVariable busVariable("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  const test::ScopedVariable platformVariable("QT_QPA_PLATFORM", "xcb");
+  const test::ScopedVariable childVariable(trayChildVariable, "1");
+  const auto result = test::runProcess({fs::read_symlink("/proc/self/exe").string(),
+                                        "--gtest_filter=AppSceneTest.DISABLED_TrayMenuOverDBusChild",
+                                        "--gtest_also_run_disabled_tests"});
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
+  EXPECT_THAT(result.standardOutput, testing::HasSubstr("[  PASSED  ] 1 test."));
 }
 
 // MARK: Pages that follow the application model while shown

@@ -254,9 +254,9 @@ TEST(ArchiveDetailModelTexts, WhyRemovalIsNotOffered) {
   const std::string iCloud =
       "This folder is in iCloud Drive. Moving it to the Trash would delete it from all your devices, so Zephalt won't "
       "offer it.";
-  const std::string unfinished = "You can remove files from this Mac once the upload is finished and checked.";
+  const std::string unfinished = "You can remove files from this computer once the upload is finished and checked.";
   const std::string photos =
-      "Photos sent to Amazon Photos stay on this Mac, because Zephalt can't check that Amazon has them.";
+      "Photos sent to Amazon Photos stay on this computer, because Zephalt can't check that Amazon has them.";
   const struct {
     SourceKind kind;
     ArchiveStatus status;

@@ -164,10 +164,10 @@ TEST(ArchiveDetailView, TheActionsAndTheirHoverTexts) {
        "See the price for getting these back", true, "Move files that are safely stored to the Trash"},
       {"uploading, picked", ArchiveStatus::uploading, SourceKind::regularFolder, true, false,
        "See the price for getting these back", false,
-       "You can remove files from this Mac once the upload is finished and checked."},
+       "You can remove files from this computer once the upload is finished and checked."},
       {"failed, picked", ArchiveStatus::failed, SourceKind::regularFolder, true, false,
        "See the price for getting these back", false,
-       "You can remove files from this Mac once the upload is finished and checked."},
+       "You can remove files from this computer once the upload is finished and checked."},
       {"iCloud Drive, picked", ArchiveStatus::complete, SourceKind::iCloudDrive, true, true,
        "See the price for getting these back", false, nullptr},
   };

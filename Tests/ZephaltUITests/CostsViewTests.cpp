@@ -235,7 +235,7 @@ TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
     const char* page;
   } cases[] = {
       {"gallery", gallery, utc(2024, 3, 16, 12),
-       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "Costs|Worked out on this computer from what Zephalt has stored. Checking costs nothing.|"
        "$0.45|a month from now on, for what's stored|$1.05|so far this month|Free downloads this month|"
        "300 GB used of your free 1 TB. It starts over on the 1st of each month.|"
        "1,234 photos in Amazon Photos: $0 with Prime|Charged for deleting before 6 months: $0.50"
@@ -245,7 +245,7 @@ TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
        "anything else on the account."
        "|Holiday 2019|Work 2015-2020"},
       {"gallery, next month", gallery, utc(2024, 4, 20, 7, 45),
-       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "Costs|Worked out on this computer from what Zephalt has stored. Checking costs nothing.|"
        "$0.45|a month from now on, for what's stored|$0.29|so far this month|Free downloads this month|"
        "Zero KB used of your free 1 TB. It starts over on the 1st of each month.|"
        "1,234 photos in Amazon Photos: $0 with Prime|Charged for deleting before 6 months: $0.50"
@@ -255,7 +255,7 @@ TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
        "anything else on the account."
        "|Holiday 2019|Work 2015-2020"},
       {"demo", *demo.store, seeded,
-       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "Costs|Worked out on this computer from what Zephalt has stored. Checking costs nothing.|"
        "$0.04|a month from now on, for what's stored|$0.03|so far this month|Free downloads this month|"
        "84 GB used of your free 1 TB. It starts over on the 1st of each month.|"
        "510 photos in Amazon Photos: $0 with Prime"
@@ -265,7 +265,7 @@ TEST(CostsView, ShowsTheSameFiguresAsBeforeForTheGalleryAndDemoStores) {
        "anything else on the account."
        "|Wedding Videos|Family Photos 2015-2020|Old Client Projects"},
       {"demo, seven weeks on", *demo.store, seeded + std::chrono::days(49),
-       "Costs|Worked out on this Mac from what Zephalt has stored. Checking costs nothing.|"
+       "Costs|Worked out on this computer from what Zephalt has stored. Checking costs nothing.|"
        "$0.04|a month from now on, for what's stored|less than $0.01|so far this month|Free downloads this month|"
        "Zero KB used of your free 1 TB. It starts over on the 1st of each month.|"
        "510 photos in Amazon Photos: $0 with Prime"

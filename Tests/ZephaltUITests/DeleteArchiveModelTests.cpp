@@ -96,7 +96,7 @@ TEST_F(DeleteArchiveModelTest, ChargeAroundTheSixMonthBoundary) {
 // MARK: Warnings
 
 TEST_F(DeleteArchiveModelTest, MissingFilesWarning) {
-  const std::string tail = " on this Mac anymore. After deleting, there's no other copy.";
+  const std::string tail = " on this computer anymore. After deleting, there's no other copy.";
   struct Case {
     const char* name;
     std::vector<std::string> present;
@@ -130,9 +130,10 @@ TEST_F(DeleteArchiveModelTest, ARemovedSourceFolderCountsEveryFileWithGrouping) 
   auto record = archive("a", "Big", uploaded, (fixture.folder / "gone").string(), files);
   auto model = counted(record, uploaded);
   EXPECT_EQ(model->missingFromMacCount(), 1234);
-  EXPECT_EQ(model->warnings(),
-            std::vector<std::string>{
-                "1,234 files from this archive aren't on this Mac anymore. After deleting, there's no other copy."});
+  EXPECT_EQ(
+      model->warnings(),
+      std::vector<std::string>{
+          "1,234 files from this archive aren't on this computer anymore. After deleting, there's no other copy."});
 }
 
 TEST_F(DeleteArchiveModelTest, LinksAreFollowed) {

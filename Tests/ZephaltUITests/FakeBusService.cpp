@@ -30,13 +30,20 @@ QList<ReceivedCall> FakeBusService::calls() const {
   return calls_;
 }
 
+void FakeBusService::setReply(const QString& member, std::optional<QVariantList> reply) {
+  std::lock_guard lock(mutex_);
+  repliesByMember_.insert(member, std::move(reply));
+}
+
 bool FakeBusService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
   if (message.type() != QDBusMessage::MethodCallMessage) return false;
+  std::optional<QVariantList> reply;
   {
     std::lock_guard lock(mutex_);
     calls_.append({message.interface(), message.member(), message.arguments()});
+    reply = repliesByMember_.value(message.member(), reply_);
   }
-  if (reply_) connection.send(message.createReply(*reply_));
+  if (reply) connection.send(message.createReply(*reply));
   return true;
 }
 

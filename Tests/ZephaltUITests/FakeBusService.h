@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantList>
 #include <mutex>
@@ -20,7 +21,9 @@ struct ReceivedCall {
 
 /// A D-Bus service owned by the test: it takes `service` on a connection of its own to the bus at
 /// `address` and records every method call made to `path`. It answers each call with `reply`
-/// (none: it never answers, like a hung server). Calls arrive on QtDBus's thread.
+/// (none: it never answers, like a hung server), or with the reply set for the call's member.
+/// Calls are handled on the thread the object belongs to: one of its own (`moveToThread`) for
+/// calls that the test's thread makes and waits for.
 class FakeBusService final : public QDBusVirtualObject {
  public:
   FakeBusService(const QString& address, const QString& service, const QString& path,
@@ -30,6 +33,10 @@ class FakeBusService final : public QDBusVirtualObject {
   /// Every call so far, oldest first.
   QList<ReceivedCall> calls() const;
 
+  /// Answers calls of `member` (of any interface: "Introspect", "Get", ...) with `reply` from now
+  /// on (none: never).
+  void setReply(const QString& member, std::optional<QVariantList> reply);
+
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -37,8 +44,9 @@ class FakeBusService final : public QDBusVirtualObject {
   QString connectionName_;
   QString service_;
   QString path_;
-  std::optional<QVariantList> reply_;
   mutable std::mutex mutex_;
+  std::optional<QVariantList> reply_;
+  QMap<QString, std::optional<QVariantList>> repliesByMember_;
   QList<ReceivedCall> calls_;
 };
 

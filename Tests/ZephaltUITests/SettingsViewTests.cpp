@@ -432,9 +432,10 @@ TEST_F(SettingsViewTest, TheSheetShowsWhatItKnowsAndAddsTheMissingFilesOnceCount
   EXPECT_FALSE(sheet->deleteButton()->isEnabled());
 
   test::SettingsFixture::countMissing(sheet->model());
-  EXPECT_EQ(notes(), (std::vector<std::string>{
-                         "3 files from this archive aren't on this Mac anymore. After deleting, there's no other copy.",
-                         dependent, charge}));
+  EXPECT_EQ(notes(),
+            (std::vector<std::string>{
+                "3 files from this archive aren't on this computer anymore. After deleting, there's no other copy.",
+                dependent, charge}));
   EXPECT_TRUE(sheet->deleteButton()->isEnabled());
   EXPECT_GE(sheet->height(), sheet->layout()->totalHeightForWidth(DeleteSheet::sheetWidth));
 }
@@ -455,7 +456,7 @@ TEST(DeleteSheetFigures, TheSameAsBeforeForTheGalleryAndDemoStores) {
     return lines;
   };
   const std::string missingTail =
-      " from this archive aren't on this Mac anymore. After deleting, there's no other copy.";
+      " from this archive aren't on this computer anymore. After deleting, there's no other copy.";
   const std::string chargeTail = ", because Amazon charges for 6 months of storage even if you delete sooner.";
   const std::string nothing = "Deleting now costs nothing. These files are past their 6-month minimum.";
 
@@ -465,7 +466,7 @@ TEST(DeleteSheetFigures, TheSameAsBeforeForTheGalleryAndDemoStores) {
   EXPECT_EQ(sheetNotes(fixture.store, utc(2025, 4, 1)),
             (std::vector<std::string>{
                 "20250301-093000-ffffff:",
-                "1 file from this archive isn't on this Mac anymore. After deleting, there's no other copy.",
+                "1 file from this archive isn't on this computer anymore. After deleting, there's no other copy.",
                 "Deleting now still costs less than $0.01" + chargeTail,
                 "20250110-093000-a1b2c3:", "1,234 files" + missingTail,
                 "\"Photos 2019\" only stored what changed after this archive. Its other files live here, so deleting "

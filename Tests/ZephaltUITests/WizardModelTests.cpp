@@ -472,7 +472,7 @@ TEST_F(WizardModelTest, RevealsTheFolderThroughTheHelper) {
 
 TEST(WizardModelTexts, AreTheOnesTheUserReads) {
   EXPECT_EQ(WizardModel::rosettaNote,
-            "Amazon Photos for Mac is built for older Intel Macs. The first time you open it, your Mac may ask to "
+            "Amazon Photos for Mac is built for older Intel Macs. The first time you open it, your computer may ask to "
             "install Rosetta. Say yes.");
   EXPECT_EQ(WizardModel::signUpURL, "https://portal.aws.amazon.com/billing/signup");
   EXPECT_EQ(WizardModel::amazonPhotosInstallURL, "https://www.amazon.com/photos/download");

@@ -133,8 +133,8 @@ TEST_F(WizardSetupRunTest, AFailureAtEachStepMarksThatRowAndARetryMovesOnlyTheRe
       {SetupStepUI::bucketPolicy, "making sure nothing stored can be changed or erased"},
       {SetupStepUI::cloudFront, "setting up free downloads"},
       {SetupStepUI::budget, "adding a spending alert"},
-      {SetupStepUI::limitedUser, "creating a key just for this mac"},
-      {SetupStepUI::accessKey, "saving that key in your mac's keychain"},
+      {SetupStepUI::limitedUser, "creating a key just for this computer"},
+      {SetupStepUI::accessKey, "saving that key in your computer's keyring"},
   };
   for (const auto& [stop, lowered] : stops) {
     SCOPED_TRACE(toString(stop));

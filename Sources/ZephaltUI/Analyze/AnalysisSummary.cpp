@@ -14,8 +14,8 @@ std::optional<std::string> sourceNote(SourceKind kind) {
       return "This folder is on an external drive. Keep it plugged in while it uploads. If it gets unplugged, the "
              "upload pauses and picks up again when you plug it back in.";
     case SourceKind::iCloudDrive:
-      return "This folder is in iCloud Drive. You can store it, but Zephalt won't offer to remove it from this Mac, "
-             "because that would delete it from all your devices.";
+      return "This folder is in iCloud Drive. You can store it, but Zephalt won't offer to remove it from this "
+             "computer, because that would delete it from all your devices.";
     case SourceKind::regularFolder:
     case SourceKind::photosLibrary:
       return std::nullopt;
@@ -53,8 +53,8 @@ std::string deepArchiveLine(std::int64_t fileCount) {
 
 std::string diskNote(std::int64_t extraDiskNeeded, std::int64_t freeDisk, std::int64_t photoCount) {
   return "Your photos are on a different drive, so copying them for Amazon Photos needs " +
-         Format::bytes(extraDiskNeeded) + " free on this Mac. There's only " + Format::bytes(freeDisk) + ", so the " +
-         Format::count(photoCount, "photo") + " go to Deep Archive this time.";
+         Format::bytes(extraDiskNeeded) + " free on this computer. There's only " + Format::bytes(freeDisk) +
+         ", so the " + Format::count(photoCount, "photo") + " go to Deep Archive this time.";
 }
 
 std::vector<std::string> planLines(const ArchivePlan& plan) {

@@ -81,7 +81,7 @@ std::string folderDisplayName(const fs::path& folder) {
 
 std::string AnalyzeModel::scanFailureText(const std::string& name) {
   return "Zephalt couldn't read \"" + name +
-         "\". Check that it's still there and that you can open it in Finder, then drag it in again.";
+         "\". Check that it's still there and that you can open it in your file manager, then drag it in again.";
 }
 
 AnalyzeModel::AnalyzeModel(fs::path folder, LocalStore& store, const AmazonPhotosHelper& amazon, PriceTable prices,

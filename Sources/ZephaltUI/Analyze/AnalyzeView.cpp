@@ -145,7 +145,7 @@ QWidget* AnalyzeView::buildScanning() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   row->addWidget(new BusySpinner, 0, Qt::AlignVCenter);
-  row->addWidget(new Help(QStringLiteral("Looking through the folder. Nothing leaves your Mac yet.")), 1,
+  row->addWidget(new Help(QStringLiteral("Looking through the folder. Nothing leaves your computer yet.")), 1,
                  Qt::AlignVCenter);
   return scanning_;
 }

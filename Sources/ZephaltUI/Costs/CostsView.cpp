@@ -80,8 +80,8 @@ void CostsView::showFigures(const CostsModel& model) {
   }
   notesCard_ = nullptr;
   table_ = nullptr;
-  column()->addWidget(
-      new PageHeader("Costs", QString("Worked out on this Mac from what Zephalt has stored. Checking costs nothing.")));
+  column()->addWidget(new PageHeader(
+      "Costs", QString("Worked out on this computer from what Zephalt has stored. Checking costs nothing.")));
   column()->addWidget(buildFigures(model));
   column()->addWidget(buildFreeDownloadCard(model));
   if (model.amazonPhotoCount() >= 1 || model.earlyDeleteCharges() > Decimal()) {

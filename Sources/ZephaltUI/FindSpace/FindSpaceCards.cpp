@@ -26,10 +26,10 @@ namespace {
 FullDiskAccessCard::FullDiskAccessCard(FindSpaceModel& model, std::function<void()> openSystemSettings, QWidget* parent)
     : QWidget(parent), model_(model) {
   auto* layout = stack(this, spacing);
-  layout->addWidget(new SectionTitle("Let Zephalt look through your Mac"));
+  layout->addWidget(new SectionTitle("Let Zephalt look through your computer"));
   layout->addWidget(
       new Help("Find space needs Full Disk Access to see every folder without asking about each one. "
-               "It only reads sizes and dates, and nothing leaves your Mac."));
+               "It only reads sizes and dates, and nothing leaves your computer."));
   auto* steps = new QWidget;
   auto* stepsLayout = stack(steps, stepSpacing);
   for (const char* step : {"1. Click Open System Settings.",

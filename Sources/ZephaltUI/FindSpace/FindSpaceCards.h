@@ -19,7 +19,7 @@ class FindSpaceModel;
 class LinkButton;
 
 /// The content of the Full Disk Access card (the screen puts it in a card on zpSurface), its items
-/// 10 apart: the title "Let Zephalt look through your Mac", why the scan wants the access, the three
+/// 10 apart: the title "Let Zephalt look through your computer", why the scan wants the access, the three
 /// steps (4 apart), the error note "Zephalt doesn't have Full Disk Access yet. …" while the model's
 /// `fullDiskAccessStillOff` holds, and the buttons: "Open System Settings" (calls
 /// `openSystemSettings`, changing nothing else; this platform has no such gate, so the application

@@ -54,7 +54,7 @@ class LocalStore;
 /// at all when the model is destroyed first.
 ///
 /// How the screen uses it: each time it is shown, `loadSavedResult`, then, when `result()` is set,
-/// `refreshRowStates` with a stop token the screen stops when it goes away; "Scan my Mac" and
+/// `refreshRowStates` with a stop token the screen stops when it goes away; "Scan my computer" and
 /// "Scan again" call `requestScan`, "Cancel" `cancelScan`, "Scan without it"
 /// `scanWithoutFullDiskAccess`; the pickers and drive checkboxes call the three setters; a row's
 /// control follows `rowState` and calls `backUp` or, after confirmation, `freeSpace`; the treemap
@@ -128,7 +128,8 @@ class FindSpaceModel : public QObject {
   /// The smallest folder sizes the screen offers: 100 MiB, 500 MiB, 1 GiB, 5 GiB.
   static constexpr std::array<std::int64_t, 4> minimumChoices{104'857'600, 524'288'000, 1'073'741'824, 5'368'709'120};
   /// The text of the `Failed` phase.
-  static constexpr std::string_view scanFailedMessage = "Zephalt couldn't finish looking through your Mac. Try again.";
+  static constexpr std::string_view scanFailedMessage =
+      "Zephalt couldn't finish looking through your computer. Try again.";
   /// The saved scan's file in the store folder.
   static constexpr std::string_view savedScanFileName = "find-space-scan.json";
   /// How many suggestions (the first in list order) a row refresh checks.

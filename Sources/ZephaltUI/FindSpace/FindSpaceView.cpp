@@ -127,7 +127,7 @@ QWidget* FindSpaceView::makeHeader() {
   layout->addWidget(makeTitleRow());
   layout->addWidget(
       new Help("Big folders nobody has opened in a while, and what they'd cost in cold storage. "
-               "Nothing leaves your Mac while Zephalt looks."));
+               "Nothing leaves your computer while Zephalt looks."));
   layout->addWidget(makeProgressRow());
   layout->addWidget(makeFilterRow());
   driveRow_ = new QWidget;
@@ -200,7 +200,7 @@ void FindSpaceView::showPhase() {
   const auto* scanning = std::get_if<FindSpaceModel::Scanning>(&phase);
   scan_->setVisible(!scanning);
   cancel_->setVisible(scanning != nullptr);
-  scan_->setText(model_.result() ? "Scan again" : "Scan my Mac");
+  scan_->setText(model_.result() ? "Scan again" : "Scan my computer");
   spinner_->setVisible(scanning != nullptr);
   if (scanning)
     progress_->setText(qtText(FindSpaceText::lookedAt(scanning->progress)));

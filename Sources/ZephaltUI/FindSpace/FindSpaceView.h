@@ -31,7 +31,7 @@ class TreemapCard;
 
 /// The Find-space screen: one FindSpaceModel in a vertical scrolling column (24 from every side,
 /// items 16 apart, full width):
-/// 1. the header: "Find space" with "Cancel" while scanning, else "Scan my Mac" (no result) or
+/// 1. the header: "Find space" with "Cancel" while scanning, else "Scan my computer" (no result) or
 ///    "Scan again"; the help line; the progress line (spinner and "Looked at … so far" while
 ///    scanning, else "Not scanned yet" or "Scanned " and how long ago); the two pickers "Not opened
 ///    in" (220 wide) and "At least" (170 wide), 18 apart, bound to the model's choices (a stored
@@ -84,7 +84,7 @@ class FindSpaceView : public QWidget {
 
   // The parts tests and the gallery reach for.
   QScrollArea* scrollArea() const { return scroll_; }
-  /// "Scan my Mac" / "Scan again", or null while "Cancel" shows instead.
+  /// "Scan my computer" / "Scan again", or null while "Cancel" shows instead.
   QPushButton* scanButton() const;
   /// "Cancel", or null while not scanning.
   QPushButton* cancelButton() const;

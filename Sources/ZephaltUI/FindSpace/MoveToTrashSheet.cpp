@@ -38,7 +38,7 @@ MoveToTrashSheet::MoveToTrashSheet(FindSpaceModel& model, SpaceSuggestion sugges
   layout->addWidget(new BrandText("Move to Trash?", ZPFont::heading(), zpText));
   question_ = new Help(QString());
   layout->addWidget(question_);
-  amazon_ = new Help("Photos sent to Amazon Photos stay on this Mac.");
+  amazon_ = new Help("Photos sent to Amazon Photos stay on this computer.");
   amazon_->setVisible(model_.amazonPathwayOn());
   layout->addWidget(amazon_);
 

@@ -21,7 +21,7 @@ std::int64_t trashAmount(const std::map<std::string, FindSpaceModel::RowState>& 
 
 /// The Move-to-Trash sheet: a window-modal dialog, 440 wide, on zpBackground, padded 24, its items
 /// 14 apart: "Move to Trash?", the question with the amount (trashAmount, followed as the row
-/// states change) and the folder's name, the line "Photos sent to Amazon Photos stay on this Mac."
+/// states change) and the folder's name, the line "Photos sent to Amazon Photos stay on this computer."
 /// while the Amazon Photos pathway is on, and the buttons "Cancel" (also Escape and the title-bar
 /// close button: runs `cancel`) and "Move to Trash" (the default button, so also Return: runs
 /// `move`). The sheet does not close itself: both functions must close it, and the pass `move`

@@ -179,7 +179,7 @@ void TreemapCard::rebuildPanel() {
     panelButton_ = new RowButton(model_, *matching, confirmFree_);
     layout->addWidget(panelButton_, 0, Qt::AlignVCenter);
   }
-  auto* reveal = new QPushButton("Reveal in Finder");
+  auto* reveal = new QPushButton("Show in Folder");
   QuietButtonStyle::apply(reveal, zpPrimary);
   reveal->setAutoDefault(false);
   connect(reveal, &QPushButton::clicked, this, [this, path = scan->path(*zoom)] { model_.revealInFinder(path); });

@@ -34,7 +34,7 @@ struct TreemapTile;
 /// 4. a Help note per root without last-opened dates (lastOpenedNotes);
 /// 5. while zoomed, the current-folder panel: the folder's name, size and age, "Part of a bigger
 ///    stale folder: …" when an ancestor is a suggestion, "Kept in sync by iCloud" when iCloud
-///    keeps it, the RowButton when the folder is itself a suggestion, and "Reveal in Finder"
+///    keeps it, the RowButton when the folder is itself a suggestion, and "Show in Folder"
 ///    (`model.revealInFinder` of the folder's path).
 /// A zoom the current result lacks (left from a larger scan) is cleared from the page. The card
 /// keeps no state: zoom and highlight are the page's. It follows the model's result, stale period
@@ -67,7 +67,7 @@ class TreemapCard : public QWidget {
   QStringList panelTexts() const;
   /// The panel's row control, or null when the zoomed folder is no suggestion.
   RowButton* panelRowButton() const { return panelButton_; }
-  /// The panel's "Reveal in Finder" button, or null without a panel.
+  /// The panel's "Show in Folder" button, or null without a panel.
   QAbstractButton* revealButton() const { return reveal_; }
 
  private:

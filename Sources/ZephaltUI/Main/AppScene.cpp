@@ -53,6 +53,7 @@ AppScene::AppScene(AppModel& app, bool withTray, QObject* parent)
     tray_ = new QSystemTrayIcon(this);
     tray_->setToolTip(QStringLiteral("Zephalt"));
     tray_->setContextMenu(menu_->menu());
+    menu_->refresh();  // the tray decides how the menu's texts travel
     connect(&app_.queue(), &UploadQueue::runningChanged, this, &AppScene::updateTrayIcon);
     updateTrayIcon();
     tray_->show();

@@ -115,9 +115,9 @@ std::optional<std::string> ArchiveDetailModel::removalUnavailableReason() const 
     return "This folder is in iCloud Drive. Moving it to the Trash would delete it from all your devices, so "
            "Zephalt won't offer it.";
   if (record_->status != ArchiveStatus::complete)
-    return "You can remove files from this Mac once the upload is finished and checked.";
+    return "You can remove files from this computer once the upload is finished and checked.";
   if (record_->files.empty())
-    return "Photos sent to Amazon Photos stay on this Mac, because Zephalt can't check that Amazon has them.";
+    return "Photos sent to Amazon Photos stay on this computer, because Zephalt can't check that Amazon has them.";
   return std::nullopt;
 }
 

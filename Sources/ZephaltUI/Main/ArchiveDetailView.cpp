@@ -152,7 +152,7 @@ QWidget* ArchiveDetailView::buildActions() {
   auto* layout = row(actions, 8);
   restoreButton_ = new QPushButton("Get files back\u2026");
   PrimaryButtonStyle::apply(restoreButton_);
-  removeButton_ = new QPushButton("Remove from this Mac\u2026");
+  removeButton_ = new QPushButton("Remove from this computer\u2026");
   QuietButtonStyle::apply(removeButton_, zpDanger);
   for (QPushButton* button : {restoreButton_, removeButton_}) {
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

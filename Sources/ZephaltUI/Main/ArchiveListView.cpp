@@ -144,10 +144,10 @@ void ArchiveListView::showList() {
 void ArchiveListView::showHeader() {
   const bool withSubtitle = !app_.archives().empty();
   if (header_ && (header_->findChildren<QWidget*>().size() > 1) == withSubtitle) return;
-  auto* header =
-      new PageHeader("Archives", withSubtitle ? std::optional<QString>("Everything here is searchable on this Mac, "
-                                                                       "for free, even offline.")
-                                              : std::nullopt);
+  auto* header = new PageHeader("Archives",
+                                withSubtitle ? std::optional<QString>("Everything here is searchable on this computer, "
+                                                                      "for free, even offline.")
+                                             : std::nullopt);
   if (header_) {
     delete list_->column()->replaceWidget(header_, header);
     delete header_;

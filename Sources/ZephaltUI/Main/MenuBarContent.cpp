@@ -1,5 +1,7 @@
 #include "ZephaltUI/Main/MenuBarContent.h"
 
+#include <qpa/qplatformmenu.h>
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -12,6 +14,35 @@
 #include "ZephaltUI/Upload/UploadQueue.h"
 
 namespace zephalt {
+namespace {
+
+/// Whether Qt shows `menu` through its own D-Bus menu, which sends an item's text as its label
+/// after turning the first "&" (unless it is the last character) into "_" and changing nothing
+/// else. Tray icons of other platform themes take the text the way Qt's own menus do.
+bool isQtDBusMenu(QMenu& menu) {
+  const QPlatformMenu* platformMenu = menu.platformMenu();
+  return platformMenu != nullptr && platformMenu->inherits("QDBusPlatformMenu");
+}
+
+/// `text` for Qt's D-Bus menu (see `trayMenuText`).
+QString dbusMenuText(QString text) {
+  text.replace(QLatin1Char('_'), QLatin1String("__"));
+  const qsizetype ampersand = text.indexOf(QLatin1Char('&'));
+  if (ampersand < 0 || ampersand == text.size() - 1) return text;  // Qt changes nothing
+  const qsizetype underscore = text.indexOf(QLatin1Char('_'));
+  if (underscore >= 0 && underscore < ampersand) {
+    text[underscore] = QLatin1Char('&');  // turned back into "_" by Qt, the doubled "_" whole again
+  } else {
+    text.prepend(QLatin1Char('&'));  // turned into the access-key mark of the first character
+  }
+  return text;
+}
+
+}  // namespace
+
+QString trayMenuText(const QString& text, QMenu& menu) {
+  return isQtDBusMenu(menu) ? dbusMenuText(text) : withoutMnemonics(text);
+}
 
 std::string menuStatusLine(const std::vector<QueuedUpload>& items) {
   for (const QueuedUpload& item : items) {
@@ -44,16 +75,16 @@ MenuBarContent::MenuBarContent(AppModel& app, QObject* parent) : QObject(parent)
   connect(open_, &QAction::triggered, this, &MenuBarContent::openRequested);
   connect(quit_, &QAction::triggered, this, &MenuBarContent::quitRequested);
 
-  connect(&app_.queue(), &UploadQueue::itemsChanged, this, &MenuBarContent::update);
-  connect(&app_.restores(), &RestoresModel::pendingChanged, this, &MenuBarContent::update);
-  update();
+  connect(&app_.queue(), &UploadQueue::itemsChanged, this, &MenuBarContent::refresh);
+  connect(&app_.restores(), &RestoresModel::pendingChanged, this, &MenuBarContent::refresh);
+  refresh();
 }
 
 MenuBarContent::~MenuBarContent() { delete menu_; }
 
-void MenuBarContent::update() {
+void MenuBarContent::refresh() {
   // The status line holds a folder's name.
-  status_->setText(withoutMnemonics(qtText(menuStatusLine(app_.queue().items()))));
+  status_->setText(trayMenuText(qtText(menuStatusLine(app_.queue().items())), *menu_));
   const std::optional<std::string> restores = menuRestoresLine(app_.restores().pending());
   restores_->setVisible(restores.has_value());
   restores_->setText(restores ? QString::fromStdString(*restores) : QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,16 @@ std::string menuStatusLine(const std::vector<QueuedUpload>& items);
 /// ready and were never downloaded (locale grouping); absent when there are none.
 std::optional<std::string> menuRestoresLine(const std::vector<PendingRestore>& pending);
 
+/// `text` (a line that may hold a folder's name) as the text of an item of `menu`, made so that it
+/// shows exactly as it is, "&" and "_" included, wherever the menu is shown. Qt draws a menu of its
+/// own with "&" marking a mnemonic, so every "&" is doubled there. A menu that Qt sends to a
+/// StatusNotifier tray host over D-Bus (com.canonical.dbusmenu) reaches the host as a label where
+/// "__" shows one "_" and any other "_" is not shown: every "_" is doubled, and because Qt turns the
+/// text's first "&" (unless it is the last character) into "_", that "&" is arranged to become
+/// half of a doubled "_" or the access-key mark of a character that then shows as itself. Decided
+/// by how `menu` is shown at the time of the call. GUI thread only.
+QString trayMenuText(const QString& text, QMenu& menu);
+
 /// The menu of the tray icon, over the application model: the status line, the restores line
 /// (only while it has something to say), a separator, "Open Zephalt" and "Quit Zephalt" (Ctrl+Q).
 /// The information lines are disabled entries, not commands; they follow the queue and the
@@ -44,6 +55,10 @@ class MenuBarContent : public QObject {
   QAction* openAction() const { return open_; }
   QAction* quitAction() const { return quit_; }
 
+  /// Sets the lines afresh. Called after the menu is handed to a tray icon, which decides how its
+  /// texts travel (`trayMenuText`).
+  void refresh();
+
  signals:
   /// "Open Zephalt" was chosen.
   void openRequested();
@@ -51,8 +66,6 @@ class MenuBarContent : public QObject {
   void quitRequested();
 
  private:
-  void update();
-
   AppModel& app_;
   QMenu* menu_;
   QAction* status_;

@@ -88,19 +88,37 @@ void appendFolded(std::string& out, std::string_view text) {
   }
 }
 
-/// Whether the folded text at `at` (before `end`) continues the character before it: a
-/// combining mark or another part of the same user-perceived character. A hit that stops right
-/// before one is no hit: "cafe" is not in "café", whose folded form is "cafe" and a combining
-/// acute.
-bool continuesCharacter(std::string_view text, std::size_t at, std::size_t end) {
-  if (at >= end || static_cast<std::uint8_t>(text[at]) < 0x80) return false;
+/// Whether a character can start at the code point `c` of folded text, rather than `c` going on
+/// with the character before it. Canonical composition decides for combining marks and for the
+/// vowel and final jamo of a Hangul syllable, which compose with what comes before them (a
+/// decomposed "한" is the two jamo of "하" and a final "ᆫ"); the grapheme rules add the
+/// marks that compose with nothing, like the half-width voiced sound mark and a zero-width joiner.
+bool startsCharacter(UChar32 c) {
+  static const icu::Normalizer2* const nfc = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? instance : nullptr;
+  }();
+  if (nfc != nullptr && !nfc->hasBoundaryBefore(c)) return false;
+  const auto kind = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+  return kind != U_GCB_EXTEND && kind != U_GCB_SPACING_MARK && kind != U_GCB_ZWJ;
+}
+
+/// Whether a character can start at `at` in the folded text before `end`, where there is a byte
+/// that is not ASCII: at bytes that are no valid UTF-8 (kept as they are) always.
+[[gnu::noinline]] bool startsCharacterBeyondASCII(std::string_view text, std::size_t at, std::size_t end) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   auto i = static_cast<std::int32_t>(at);
   UChar32 c;
   U8_NEXT(bytes, i, static_cast<std::int32_t>(end), c);
-  if (c < 0) return false;
-  const auto kind = static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
-  return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+  return c < 0 || startsCharacter(c);
+}
+
+/// Whether a character can start at `at` in the folded text before `end`: at `end` itself and at
+/// ASCII always. Those two are tested here, in the search loop, as they decide nearly every hit;
+/// the rest is out of line, so the loop stays small.
+[[gnu::always_inline]] inline bool startsCharacter(std::string_view text, std::size_t at, std::size_t end) {
+  return at >= end || static_cast<std::uint8_t>(text[at]) < 0x80 || startsCharacterBeyondASCII(text, at, end);
 }
 
 /// Sixteen bytes, compared all at once (SSE2 on x86-64, NEON on ARM).
@@ -165,6 +183,11 @@ std::vector<std::uint32_t> PathSearch::matching(std::string_view text) const {
   }
   std::string needle;
   appendFolded(needle, text);
+  // A hit starts and ends where a character can start, so it never takes in part of a character:
+  // "e" is not in "é" (an "e" and a combining acute when folded), "하" not in "한".
+  // Where the needle starts with a character of its own, every place it is found can start one;
+  // otherwise (it starts with a combining mark) only the start of a path can.
+  const bool needleStartsCharacter = startsCharacter(needle, 0, needle.size());
   std::size_t file = 0;
   std::size_t from = 0;
   while (from < folded_.size()) {
@@ -172,11 +195,12 @@ std::vector<std::uint32_t> PathSearch::matching(std::string_view text) const {
     if (at == std::string_view::npos) break;
     while (starts_[file + 1] <= at) ++file;
     const std::size_t end = starts_[file + 1];
-    if (at + needle.size() <= end && !continuesCharacter(folded_, at + needle.size(), end)) {
+    if (at + needle.size() <= end && (needleStartsCharacter || at == starts_[file]) &&
+        startsCharacter(folded_, at + needle.size(), end)) {
       found.push_back(static_cast<std::uint32_t>(file));
       from = end;  // one hit is enough; go on with the next path
     } else {
-      from = at + 1;  // the hit runs into the next path or stops inside a character: no hit here
+      from = at + 1;  // the hit runs into the next path or takes in part of a character: no hit here
     }
   }
   return found;

@@ -22,8 +22,9 @@ class PathSearch {
   /// `stop` ends it with `OperationCancelled`.
   explicit PathSearch(const std::vector<CatalogFile>& files, std::stop_token stop = {});
 
-  /// The indices, ascending, of the files whose folded path contains `text` folded, the hit not
-  /// ending inside a character (before a combining mark). An empty `text` matches every file.
+  /// The indices, ascending, of the files whose folded path contains `text` folded, the hit
+  /// starting and ending where a character can start (never before a combining mark, nor between
+  /// the jamo of a Hangul syllable). An empty `text` matches every file.
   std::vector<std::uint32_t> matching(std::string_view text) const;
 
   /// Number of files indexed.

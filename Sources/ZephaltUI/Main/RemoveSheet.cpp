@@ -33,11 +33,11 @@ RemoveSheet::RemoveSheet(ArchiveDetailModel& model, std::function<void(std::opti
     column->addWidget(new Help("These files are safely stored in " + name +
                                ". They go to the Trash, so you can put them back until you empty it."));
     column->addWidget(
-        new Help("Files that changed since the upload, and any photos sent to Amazon Photos, stay on this Mac."));
+        new Help("Files that changed since the upload, and any photos sent to Amazon Photos, stay on this computer."));
   } else {
     column->addWidget(new BrandText("Nothing to remove", ZPFont::heading(), zpText));
     column->addWidget(
-        new Help("None of the files in " + name + " are still on this Mac exactly as they were uploaded."));
+        new Help("None of the files in " + name + " are still on this computer exactly as they were uploaded."));
   }
   column->addWidget(buildButtons());
   // The texts wrap at the sheet's width; the sheet is as tall as they then need.

@@ -26,8 +26,8 @@ constexpr std::array<StepText, 10> stepTexts{{
     {SetupStepUI::bucketPolicy, "bucketPolicy", "Making sure nothing stored can be changed or erased"},
     {SetupStepUI::cloudFront, "cloudFront", "Setting up free downloads"},
     {SetupStepUI::budget, "budget", "Adding a spending alert"},
-    {SetupStepUI::limitedUser, "limitedUser", "Creating a key just for this Mac"},
-    {SetupStepUI::accessKey, "accessKey", "Saving that key in your Mac's keychain"},
+    {SetupStepUI::limitedUser, "limitedUser", "Creating a key just for this computer"},
+    {SetupStepUI::accessKey, "accessKey", "Saving that key in your computer's keyring"},
 }};
 
 const StepText& textOf(SetupStepUI step) { return stepTexts[static_cast<std::size_t>(step)]; }

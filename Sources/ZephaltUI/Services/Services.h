@@ -153,7 +153,7 @@ class NeedsSignInAgain : public FixedMessageError {
 class SavedKeyUnavailable : public NeedsSignInAgain {
  public:
   static constexpr std::string_view message =
-      "Zephalt can't read its saved key on this Mac. This can happen after an update. Open Settings, then "
+      "Zephalt can't read its saved key on this computer. This can happen after an update. Open Settings, then "
       "Advanced, and click Sign in again. Then try again.";
   SavedKeyUnavailable() : NeedsSignInAgain(message) {}
   bool operator==(const SavedKeyUnavailable&) const { return true; }
@@ -163,7 +163,7 @@ class SavedKeyUnavailable : public NeedsSignInAgain {
 class KeyRejected : public NeedsSignInAgain {
  public:
   static constexpr std::string_view message =
-      "Amazon didn't accept this Mac's saved key. That happens when Zephalt is set up on another Mac. Open "
+      "Amazon didn't accept this computer's saved key. That happens when Zephalt is set up on another computer. Open "
       "Settings, then Advanced, and click Sign in again. Then try again.";
   KeyRejected() : NeedsSignInAgain(message) {}
   bool operator==(const KeyRejected&) const { return true; }
@@ -203,7 +203,7 @@ class BudgetAlertOff : public FixedMessageError {
 class DifferentAccount : public FixedMessageError {
  public:
   static constexpr std::string_view message =
-      "That's a different AWS account from the one Zephalt uses on this Mac, so nothing changed. Sign out of "
+      "That's a different AWS account from the one Zephalt uses on this computer, so nothing changed. Sign out of "
       "AWS in your browser, sign in to the account you set up with, then try again.";
   DifferentAccount() : FixedMessageError(message) {}
   bool operator==(const DifferentAccount&) const { return true; }

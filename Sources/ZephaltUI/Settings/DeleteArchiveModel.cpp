@@ -73,7 +73,7 @@ std::vector<std::string> DeleteArchiveModel::warnings() const {
   std::vector<std::string> sentences;
   if (const std::int64_t missing = missingFromMacCount_.value_or(0); missing > 0) {
     sentences.push_back(Format::count(missing, "file") + " from this archive " + (missing == 1 ? "isn't" : "aren't") +
-                        " on this Mac anymore. After deleting, there's no other copy.");
+                        " on this computer anymore. After deleting, there's no other copy.");
   }
   for (const auto& dependent : dependentArchives()) {
     sentences.push_back("\"" + dependent->name +

@@ -60,7 +60,8 @@ QWidget* DeleteSheet::makeHeading() {
 QWidget* DeleteSheet::makeConfirming() {
   confirming_ = new QWidget;
   auto* layout = stack(confirming_, spacing);
-  layout->addWidget(new Help(tr("The stored copy is deleted for good. Files still on this Mac stay where they are.")));
+  layout->addWidget(
+      new Help(tr("The stored copy is deleted for good. Files still on this computer stay where they are.")));
   warnings_ = new QWidget;
   warningsLayout_ = stack(warnings_, spacing);
   layout->addWidget(warnings_);
@@ -84,7 +85,7 @@ QWidget* DeleteSheet::makeConfirming() {
 
 QWidget* DeleteSheet::makeDeletedNote() {
   deletedNote_ =
-      new Note("checkmark.circle.fill", tr("Deleted from storage. Files on this Mac weren't touched."), zpSuccess);
+      new Note("checkmark.circle.fill", tr("Deleted from storage. Files on this computer weren't touched."), zpSuccess);
   return deletedNote_;
 }
 

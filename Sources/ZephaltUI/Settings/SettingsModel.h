@@ -56,7 +56,7 @@ class SettingsModel : public QObject {
   static constexpr std::string_view budgetUnchangedMessage =
       "The alert didn't change. You need to finish signing in to AWS in your browser. Try again.";
   /// `signInMessage` after a successful new sign-in.
-  static constexpr std::string_view signedInMessage = "Signed in. This Mac has a fresh key.";
+  static constexpr std::string_view signedInMessage = "Signed in. This computer has a fresh key.";
   /// `signInMessage` after `DifferentAccount`.
   static constexpr std::string_view differentAccountMessage = DifferentAccount::message;
   /// `signInMessage` after any other failure.

@@ -229,7 +229,7 @@ QWidget* SettingsView::makeAdvancedCard() {
 
   layout->addWidget(new Divider);
   layout->addWidget(new BrandText("Delete an archive from storage", ZPFont::system(13, QFont::DemiBold), zpText));
-  layout->addWidget(new Help("This deletes the stored copy in Amazon. Files on this Mac aren't touched."));
+  layout->addWidget(new Help("This deletes the stored copy in Amazon. Files on this computer aren't touched."));
   archiveRows_ = new QWidget;
   archiveRowsLayout_ = stack(archiveRows_, advancedSpacing);
   layout->addWidget(archiveRows_);

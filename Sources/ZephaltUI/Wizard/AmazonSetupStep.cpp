@@ -82,7 +82,7 @@ QWidget* AmazonSetupStep::makeWarnings() {
                "improve its services. Cold storage is private to your own AWS account, so use it for anything "
                "private."),
           line("If your Prime membership ends, Amazon deletes photos past 5 GB after 180 days. Keep your originals on "
-               "this Mac. If you delete them, Amazon has your only copy."),
+               "this computer. If you delete them, Amazon has your only copy."),
       },
       warningSpacing);
 }

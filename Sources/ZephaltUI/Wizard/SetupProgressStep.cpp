@@ -41,7 +41,7 @@ SetupProgressStep::SetupProgressStep(WizardModel& model, QWidget* parent) : QWid
   column->setSpacing(0);
   column->addWidget(new StepHeader(QStringLiteral("Setting up your storage"),
                                    QStringLiteral("This takes a minute or two. Everything is set so nothing you store "
-                                                  "can be changed or erased from this Mac, even by mistake.")));
+                                                  "can be changed or erased from this computer, even by mistake.")));
   column->addWidget(card(makeRows(), zpSurface));
   column->addWidget(makeNote());
   column->addWidget(makeError());

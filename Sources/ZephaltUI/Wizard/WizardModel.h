@@ -80,8 +80,8 @@ class WizardModel : public QObject {
   static constexpr std::string_view amazonPhotosInstallURL = "https://www.amazon.com/photos/download";
   /// Shown under the Amazon Photos download button.
   static constexpr std::string_view rosettaNote =
-      "Amazon Photos for Mac is built for older Intel Macs. The first time you open it, your Mac may ask to install "
-      "Rosetta. Say yes.";
+      "Amazon Photos for Mac is built for older Intel Macs. The first time you open it, your computer may ask to "
+      "install Rosetta. Say yes.";
   /// `setupNote` when setup finished without CloudFront.
   static constexpr std::string_view noFreeDownloadsNote =
       "Everything is set up, except AWS hasn't turned on free downloads (CloudFront) for this account yet. Getting "

@@ -71,7 +71,7 @@ TEST_F(FindSpaceFlowTest, ScanThenFreeAStoredFolder) {
   view.show();
   settle();
   ASSERT_TRUE(view.scanButton());
-  ASSERT_EQ(view.scanButton()->text(), "Scan my Mac");
+  ASSERT_EQ(view.scanButton()->text(), "Scan my computer");
   QTest::mouseClick(view.scanButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] {
     const auto* list = view.listCard();

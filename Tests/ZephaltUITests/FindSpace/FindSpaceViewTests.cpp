@@ -112,7 +112,7 @@ TEST_F(FindSpaceViewTest, TheHeaderFollowsThePhaseAndTheResult) {
   makeModel();
   auto view = makeView();
   ASSERT_TRUE(view->scanButton());
-  EXPECT_EQ(view->scanButton()->text(), "Scan my Mac");
+  EXPECT_EQ(view->scanButton()->text(), "Scan my computer");
   EXPECT_FALSE(view->cancelButton());
   EXPECT_EQ(view->progressText(), "Not scanned yet");
   EXPECT_FALSE(view->isProgressSpinning());
@@ -161,7 +161,7 @@ TEST_F(FindSpaceViewTest, AFailedScanShowsItsTextAndTheNoteBelowIt) {
   ASSERT_TRUE(processEventsUntil([&] { return !view->failureText().isEmpty(); }));
   EXPECT_EQ(view->failureText(), qtText(Model::scanFailedMessage));
   EXPECT_EQ(view->noteText(), "Moved 2 files to the Trash.");
-  EXPECT_EQ(view->scanButton()->text(), "Scan my Mac");
+  EXPECT_EQ(view->scanButton()->text(), "Scan my computer");
 }
 
 TEST_F(FindSpaceViewTest, ASavedScanIsLoadedWhenShownAndItsRowsRefreshedOnce) {
