@@ -138,6 +138,7 @@ TEST(LocalStoreWriteFaults, AChangeThatCannotBeSavedWaitsInOrderIsToldOnceAndLan
     test::PrivateBus bus;
     test::FakeBusService server(QString::fromStdString(bus.address()), notificationsService, notificationsPath,
                                 QVariantList{uint(1)});
+    server.setReply("GetCapabilities", QVariantList{QStringList{"body"}});
     const QString connection = "store-notifier";
     auto notifier = std::make_shared<SystemNotifier>(
         QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connection));
