@@ -20,11 +20,19 @@
 //                                        R rounds of every action: Resume (the upload starts),
 //                                        progress reports, Pause, the upload finishing, Start
 //                                        upload, the Settings page, the delete sheet, the Costs
-//                                        page, the Archives page and Find space "Free"; beside a
+//                                        page, the Archives page, Find space "Free", and the big
+//                                        archive's removal sheet and "Move to Trash"; beside a
 //                                        plain `cp` of the queue file and of the big catalog
 //
 // The upload that runs is the big catalog's folder uploaded again (same id, same files), so its
-// finish rewrites that catalog and the store keeps its two catalogs round after round.
+// finish rewrites that catalog and the store keeps its two catalogs round after round. Before
+// each removal the big catalog's files are written into its folder as it has them (sparse, so a
+// million take no room), and the Trash they go to is emptied: the desktop's Trash of a home
+// folder inside DIR.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
@@ -55,6 +63,8 @@
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltServices/StorageServiceFactory.h"
 #include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Brand/PlainButton.h"
+#include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Fakes/SilentNotifier.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/Main/AppScene.h"
@@ -62,6 +72,7 @@
 #include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/Quitting.h"
+#include "ZephaltUI/Main/RemoveSheet.h"
 #include "ZephaltUI/Services/RecordBuilder.h"
 #include "ZephaltUI/Settings/DeleteSheet.h"
 #include "ZephaltUI/Settings/SettingsView.h"
@@ -109,6 +120,31 @@ std::vector<ScannedFile> libraryFiles(int count, const char* pattern, unsigned s
 
 fs::path libraryRoot(const fs::path& dir) { return dir / "sources" / "Photo library"; }
 
+/// The home folder of the actions, whose Trash the removal fills.
+fs::path homeFolder(const fs::path& dir) { return dir / "home"; }
+
+/// Writes `files` below `root` as sparse files of their sizes and modification times, making
+/// their folders as needed.
+void placeFiles(const fs::path& root, const std::vector<ScannedFile>& files) {
+  fs::path made;
+  for (const ScannedFile& file : files) {
+    const fs::path path = root / file.relativePath;
+    if (path.parent_path() != made) {
+      made = path.parent_path();
+      fs::create_directories(made);
+    }
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(file.modified.time_since_epoch()).count();
+    const timespec times[2] = {{since / 1'000'000'000, since % 1'000'000'000},
+                               {since / 1'000'000'000, since % 1'000'000'000}};
+    if (handle < 0 || ::ftruncate(handle, file.size) != 0 || ::futimens(handle, times) != 0) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    ::close(handle);
+  }
+}
+
 /// The upload of the photo library's folder: N files in bundles, paused by the user.
 QueuedUpload libraryUpload(const fs::path& dir, int count) {
   auto files = libraryFiles(count, "Library %03d/Album %04d/IMG_%07d.HEIC", 7);
@@ -142,7 +178,7 @@ int prepare(const fs::path& dir, int count) {
   fs::remove_all(dir);
   fs::create_directories(dir / "archives");
   fs::create_directories(libraryRoot(dir));
-  fs::create_directories(dir / "home");
+  fs::create_directories(homeFolder(dir));
   AppSettings settings;
   settings.setupComplete = true;
   settings.bucket = "zephalt-123456789012-bench01";
@@ -257,15 +293,17 @@ Clock::time_point settle(const std::function<bool()>& done) {
 struct Pass {
   double longestMs = 0;
   double busyMs = 0;
+  double totalMs = 0;  ///< from the click until `done` first held
 };
 
 /// `act` as one pass (the click), then everything it leads to until `done` and idle.
 Pass measure(const std::function<void()>& act, const std::function<bool()>& done) {
   timedApp().log().begin();
+  const auto start = Clock::now();
   timedApp().pass(act);
-  settle(done);
+  const auto doneAt = settle(done);
   timedApp().log().end();
-  return {timedApp().log().longestMs(), timedApp().log().busyMs()};
+  return {timedApp().log().longestMs(), timedApp().log().busyMs(), ms(doneAt - start)};
 }
 
 // MARK: A scripted upload
@@ -417,7 +455,7 @@ class Actions {
         store_(std::make_shared<LocalStore>(dir)),
         app_(store_, service_, std::make_shared<SystemAmazonPhotosHelper>(dir / "Zephalt for Amazon Photos"),
              PriceTable::usEast1(), std::make_shared<SilentNotifier>()) {
-    FindSpaceEnvironment environment = FindSpaceEnvironment::system(dir / "home");
+    FindSpaceEnvironment environment = FindSpaceEnvironment::system(homeFolder(dir));
     // The folder to free holds the catalog's first 1,000 files as they are stored; the Trash
     // takes them without moving anything.
     ScanResult folder{.root = libraryRoot(dir)};
@@ -437,16 +475,20 @@ class Actions {
     for (int round = 0; round < rounds; ++round) {
       uploadRound();
       pagesRound();
+      removalRound();
       std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
-    for (const char* name : {"open the window (launch saves the queue)", "Resume (the upload starts)",
-                             "Start upload (confirm; the upload starts)", "Pause", "the upload finishes",
-                             "open the Settings page", "open the delete sheet", "open the Costs page",
-                             "open the Archives page", "Find space \"Free\"", "progress: longest pass"})
+    for (const char* name :
+         {"open the window (launch saves the queue)", "Resume (the upload starts)",
+          "Start upload (confirm; the upload starts)", "Pause", "the upload finishes", "open the Settings page",
+          "open the delete sheet", "open the Costs page", "open the Archives page", "Find space \"Free\"",
+          "open the removal sheet", "Move to Trash (every file moves)", "progress: longest pass"})
       std::printf("  %-44s %s  peak %5.0f MB\n", name, rows_[name].text().c_str(),
                   static_cast<double>(peaks_[name]) / 1e6);
     std::printf("  %-44s %s\n", "progress: GUI time per report", rows_["per report"].text().c_str());
     std::printf("  %-44s %s\n", "progress: last report shown after", rows_["lag"].text().c_str());
+    std::printf("  %-44s %s  (%s)\n", "Move to Trash: until the sheet closes", rows_["removal"].text().c_str(),
+                removedText_.c_str());
     std::printf("  peak memory of the run: %.0f MB\n", static_cast<double>(peakBytes_) / 1e6);
     scene_ = nullptr;
   }
@@ -455,14 +497,16 @@ class Actions {
   /// Measures `act` as the row `name` (see `measure`) once the last action's work is all done:
   /// no worker running but the upload, every store write on disk. Notes the peak memory of the
   /// action, its background writes included.
-  void record(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done) {
+  Pass record(const std::string& name, const std::function<void()>& act, const std::function<bool()>& done) {
     waitForQuiet();
     bench::resetPeak();
-    rows_[name].add(measure(act, done).longestMs);
+    const Pass pass = measure(act, done);
+    rows_[name].add(pass.longestMs);
     waitForQuiet();
     const auto peak = bench::statusBytes("VmHWM");
     peaks_[name] = std::max(peaks_[name], peak);
     peakBytes_ = std::max(peakBytes_, peak);
+    return pass;
   }
 
   void waitForQuiet() {
@@ -546,6 +590,28 @@ class Actions {
         [&] { return freed; });
   }
 
+  /// Opens the big archive, opens its removal sheet (which checks every file) and moves them all
+  /// to the Trash, then goes back to the list. The files are written and the Trash emptied first.
+  void removalRound() {
+    fs::remove_all(homeFolder(dir_) / ".local" / "share" / "Trash");
+    placeFiles(libraryRoot(dir_), upload_.files);
+    section(AppModel::Section::archives);
+    auto* list = qobject_cast<ArchiveListView*>(mainView().page());
+    list->openArchive(libraryID);
+    settle([&] { return list->detail() != nullptr; });
+    ArchiveDetailView* detail = list->detail();
+    record(
+        "open the removal sheet", [&] { detail->removeButton()->click(); },
+        [&] { return detail->removeSheet() != nullptr; });
+    const Pass move = record(
+        "Move to Trash (every file moves)", [&] { detail->removeSheet()->moveButton()->click(); },
+        [&] { return detail->removeSheet() == nullptr; });
+    rows_["removal"].add(move.totalMs);
+    removedText_ = detail->resultBadge()->text().toStdString();
+    detail->backButton()->click();
+    settle([&] { return list->detail() == nullptr; });
+  }
+
   fs::path dir_;
   std::shared_ptr<ScriptedService> service_;
   QueuedUpload upload_;
@@ -556,9 +622,13 @@ class Actions {
   std::map<std::string, Row> rows_;
   std::map<std::string, std::int64_t> peaks_;
   std::int64_t peakBytes_ = 0;
+  std::string removedText_;
 };
 
 int actions(int argc, char** argv, const fs::path& dir, int rounds) {
+  // The removal's Trash is the one of this home folder, on the file system of the archived folder.
+  setenv("HOME", homeFolder(dir).c_str(), 1);
+  setenv("XDG_DATA_HOME", (homeFolder(dir) / ".local" / "share").c_str(), 1);
   TimedApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const auto queueFile = dir / "upload-queue.json";

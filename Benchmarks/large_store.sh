@@ -6,8 +6,11 @@
 #   - the bare decode of the catalogs and start-up to the first painted window, in alternating
 #     fresh processes (target: start-up at most 1.5 x the bare decode), with their peak memory;
 #   - the longest GUI pass of every action (target at most 100 ms) and the GUI time per progress
-#     report (target at most 2 ms), beside a plain cp of the queue file and of the big catalog.
-# Needs about 2 GB in the temporary folder and takes 10 to 20 minutes.
+#     report (target at most 2 ms), beside a plain cp of the queue file and of the big catalog;
+#   - how long moving the big archive's files to the Trash takes until its sheet closes (the files
+#     are written into its folder, sparse, before each round; the Trash is one inside the scratch
+#     folder).
+# Needs about 2 GB and 3 million free inodes in the temporary folder and takes 30 to 60 minutes.
 #   Benchmarks/large_store.sh [ROUNDS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."

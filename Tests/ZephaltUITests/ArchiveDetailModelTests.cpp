@@ -5,8 +5,12 @@
 #include <QSignalSpy>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
+#include "Gate.h"
 #include "ModelTesting.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
@@ -311,7 +315,10 @@ struct RemovalFixture {
   fs::path root = temporary / "Holiday";
   fs::path sentinel = temporary / "sentinel.txt";
   std::vector<fs::path> trashed;
+  std::thread::id trashThread;
   int failOn = -1;  ///< the call number (from 0) at which the trash fails
+  int holdOn = -1;  ///< the call number (from 0) that waits at `gate` first
+  std::shared_ptr<test::Gate> gate = std::make_shared<test::Gate>();
 
   RemovalFixture() {
     for (const char* name : {"keep.txt", "sub/b.txt", "sub/c.txt"}) writeFile(root / name, "hello");
@@ -324,15 +331,22 @@ struct RemovalFixture {
     return archiveOf(std::move(files), root.string());
   }
 
-  ArchiveDetailModel model(ArchiveRecord record) {
-    return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), stamp, [this](const fs::path& file) {
+  /// Runs on the removal's worker; the test reads what it records once the removal has ended.
+  ArchiveDetailModel::Trash trash() {
+    return [this](const fs::path& file) {
+      trashThread = std::this_thread::get_id();
+      if (static_cast<int>(trashed.size()) == holdOn) gate->pass();
       if (static_cast<int>(trashed.size()) == failOn) {
         failOn = -1;
         throw std::runtime_error("the trash is full");
       }
       trashed.push_back(file);
       fs::remove(file);
-    });
+    };
+  }
+
+  ArchiveDetailModel model(ArchiveRecord record) {
+    return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), stamp, trash());
   }
 
   static std::vector<std::string> pathsOf(const std::vector<CatalogFile>& files) {
@@ -341,6 +355,14 @@ struct RemovalFixture {
     return paths;
   }
 };
+
+/// Runs a removal of `model` to its end; returns how many files it moved (-1: it did not end).
+int removeAll(ArchiveDetailModel& model) {
+  auto moved = std::make_shared<std::optional<int>>();
+  model.removeFromMac([moved](int count) { *moved = count; });
+  test::processEventsUntil([&] { return moved->has_value(); });
+  return moved->value_or(-1);
+}
 
 TEST(ArchiveDetailModelRemoval, OnlyFilesExactlyAsUploadedAreRemovable) {
   RemovalFixture fixture;
@@ -367,7 +389,7 @@ TEST(ArchiveDetailModelRemoval, PathsThatLeaveTheFolderNeverReachTheTrash) {
   auto model = fixture.model(fixture.record(
       {"../sentinel.txt", fixture.sentinel.string(), withNul, "sub/../keep.txt", "./keep.txt", "sub//b.txt"}));
   EXPECT_TRUE(model.removableFiles().empty());
-  EXPECT_EQ(model.removeFromMac(), 0);
+  EXPECT_EQ(removeAll(model), 0);
   EXPECT_TRUE(fixture.trashed.empty());
   EXPECT_TRUE(fs::exists(fixture.sentinel));
   EXPECT_TRUE(fs::exists(fixture.root / "keep.txt"));
@@ -377,12 +399,35 @@ TEST(ArchiveDetailModelRemoval, MovesWhatItCanAndCounts) {
   RemovalFixture fixture;
   fixture.failOn = 1;
   auto model = fixture.model(fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"}));
-  EXPECT_EQ(model.removeFromMac(), 2);
+  EXPECT_EQ(removeAll(model), 2);
+  EXPECT_NE(fixture.trashThread, std::this_thread::get_id());  // the moves ran on a worker
   EXPECT_EQ(fixture.trashed, (std::vector<fs::path>{fixture.root / "keep.txt", fixture.root / "sub/c.txt"}));
   EXPECT_TRUE(fs::exists(fixture.root / "sub/b.txt"));
   // The record keeps every file; what was moved is simply no longer removable.
   EXPECT_EQ(model.record().files.size(), 3U);
   EXPECT_EQ(RemovalFixture::pathsOf(model.removableFiles()), (std::vector<std::string>{"sub/b.txt"}));
+}
+
+TEST(ArchiveDetailModelRemoval, IsRemovingFromTheStartUntilTheCountArrives) {
+  RemovalFixture fixture;
+  test::OpenAtEnd openAtEnd{fixture.gate};
+  fixture.holdOn = 0;
+  auto model = fixture.model(fixture.record({"keep.txt", "sub/b.txt"}));
+  QSignalSpy removing(&model, &ArchiveDetailModel::removingChanged);
+  auto moved = std::make_shared<std::optional<int>>();
+  model.removeFromMac([moved](int count) { *moved = count; });
+  EXPECT_TRUE(model.isRemoving());
+  EXPECT_EQ(removing.count(), 1);
+  // The GUI thread goes on while the first move waits; a second start meanwhile does nothing.
+  ASSERT_TRUE(test::processEventsUntil([&] { return fixture.gate->arrivals() == 1; }));
+  model.removeFromMac([](int) { ADD_FAILURE() << "a second removal ran"; });
+  EXPECT_EQ(removing.count(), 1);
+  EXPECT_FALSE(moved->has_value());
+  fixture.gate->open();
+  ASSERT_TRUE(test::processEventsUntil([&] { return moved->has_value(); }));
+  EXPECT_EQ(*moved, 2);
+  EXPECT_FALSE(model.isRemoving());
+  EXPECT_EQ(removing.count(), 2);
 }
 
 TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
@@ -396,8 +441,10 @@ TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
   deleted.objects[0].deletedAt = stamp;  // keep.txt's object is gone from storage
   auto photo = record;
   photo.amazonPhotos.push_back({"sub/c.txt", 5, stamp, "x/sub/c.txt"});
-  EXPECT_EQ(fixture.model(uploading).removeFromMac(), 0);
-  EXPECT_EQ(fixture.model(iCloud).removeFromMac(), 0);
+  auto uploadingModel = fixture.model(uploading);
+  EXPECT_EQ(removeAll(uploadingModel), 0);
+  auto iCloudModel = fixture.model(iCloud);
+  EXPECT_EQ(removeAll(iCloudModel), 0);
   EXPECT_EQ(RemovalFixture::pathsOf(fixture.model(deleted).removableFiles()),
             (std::vector<std::string>{"sub/b.txt", "sub/c.txt"}));
   EXPECT_EQ(RemovalFixture::pathsOf(fixture.model(photo).removableFiles()),
@@ -408,13 +455,43 @@ TEST(ArchiveDetailModelRemoval, NothingForArchivesThatAreNotSafelyStored) {
   EXPECT_TRUE(fixture.trashed.empty());
 }
 
+TEST(ArchiveDetailModelRemoval, AStopEndsItBeforeTheNextFileAndKeepsWhatMoved) {
+  // The second move waits at the gate while the page closes or the application quits; the file
+  // in hand still goes, the third does not.
+  for (const bool quitting : {false, true}) {
+    SCOPED_TRACE(quitting ? "quitting" : "the page closes");
+    RemovalFixture fixture;
+    test::OpenAtEnd openAtEnd{fixture.gate};
+    fixture.holdOn = 1;
+    auto model = std::make_unique<ArchiveDetailModel>(fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"}),
+                                                      PriceTable::usEast1(), stamp, fixture.trash());
+    auto reported = std::make_shared<std::optional<int>>();
+    model->removeFromMac([reported](int moved) { *reported = moved; });
+    // The call has returned while the worker waits in the second move.
+    ASSERT_TRUE(test::processEventsUntil([&] { return fixture.gate->arrivals() == 1; }));
+    EXPECT_TRUE(model->isRemoving());
+    if (quitting)
+      stopAllWorkers();
+    else
+      model.reset();
+    fixture.gate->open();
+    ASSERT_TRUE(test::processEventsUntil([] { return runningWorkerCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.trashed, (std::vector<fs::path>{fixture.root / "keep.txt", fixture.root / "sub/b.txt"}));
+    EXPECT_TRUE(fs::exists(fixture.root / "sub/c.txt"));
+    // Quitting hands on what moved; a closed page has nobody to tell.
+    EXPECT_EQ(*reported, quitting ? std::optional<int>(2) : std::nullopt);
+    if (model) EXPECT_FALSE(model->isRemoving());
+  }
+}
+
 TEST(ArchiveDetailModelRemoval, TheDefaultTrashIsTheDesktopTrash) {
   RemovalFixture fixture;
   // The test program's home, on the same file system as the archived folder, makes the Trash the
   // one in its data folder.
   test::DesktopTrash trash;
   ArchiveDetailModel model(fixture.record({"keep.txt", "sub/b.txt"}), PriceTable::usEast1(), stamp);
-  EXPECT_EQ(model.removeFromMac(), 2);
+  EXPECT_EQ(removeAll(model), 2);
   EXPECT_FALSE(fs::exists(fixture.root / "keep.txt"));
   EXPECT_TRUE(fs::exists(trash.files() / "keep.txt"));
   EXPECT_TRUE(fs::exists(trash.files() / "b.txt"));

@@ -9,10 +9,13 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include "EventLoop.h"
+#include "Gate.h"
 #include "SectionPagesTesting.h"
 #include "TestHome.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
@@ -50,8 +53,9 @@ struct DetailFixture {
     for (auto& object : record.objects) object.uploadedAt = utc(2024, 3, 1);
   }
 
-  ArchiveDetailView& open() {
-    auto model = std::make_unique<ArchiveDetailModel>(record, PriceTable::usEast1(), host.clock);
+  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given).
+  ArchiveDetailView& open(ArchiveDetailModel::Trash trash = {}) {
+    auto model = std::make_unique<ArchiveDetailModel>(record, PriceTable::usEast1(), host.clock, std::move(trash));
     view = std::make_unique<ArchiveDetailView>(host, std::move(model), [this] { ++backs; });
     view->resize(900, 640);
     view->show();
@@ -230,6 +234,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   QTest::mouseClick(view.removeButton(), Qt::LeftButton);
   ASSERT_NE(view.removeSheet(), nullptr);
   QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
   EXPECT_FALSE(view.resultBadge()->isHidden());
   EXPECT_EQ(view.resultBadge()->text(), "Moved 3 files to the Trash");
   for (const char* path : {"docs/a.txt", "docs/b.txt", "docs/deep/c.txt"}) {
@@ -256,7 +261,44 @@ TEST(ArchiveDetailView, OneMovedFileIsSingular) {
   QTest::mouseClick(view.removeButton(), Qt::LeftButton);
   ASSERT_NE(view.removeSheet(), nullptr);
   QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
   EXPECT_EQ(view.resultBadge()->text(), "Moved 1 file to the Trash");
+}
+
+TEST(ArchiveDetailView, TheRemovalSheetWaitsBusyWhileTheFilesMove) {
+  DetailFixture fixture;
+  auto gate = std::make_shared<test::Gate>();
+  test::OpenAtEnd openAtEnd{gate};
+  auto& view = fixture.open([gate](const fs::path& file) {
+    gate->pass();
+    fs::remove(file);
+  });
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  RemoveSheet* sheet = view.removeSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->busySpinner()->isHidden());
+  EXPECT_TRUE(sheet->busyText()->isHidden());
+  const int restingHeight = sheet->height();
+  QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+  // The first move waits at the gate: the sheet shows that it is working and takes no answer.
+  ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
+  EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+  EXPECT_FALSE(sheet->moveButton()->isEnabled());
+  EXPECT_TRUE(sheet->busySpinner()->isVisible());
+  EXPECT_TRUE(sheet->busySpinner()->isTurning());
+  EXPECT_TRUE(sheet->busyText()->isVisible());
+  EXPECT_EQ(sheet->busyText()->text(), "Moving files to the Trash…");
+  EXPECT_EQ(sheet->height(), restingHeight);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  sheet->close();
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(view.removeSheet(), sheet);
+  EXPECT_TRUE(view.resultBadge()->isHidden());
+
+  gate->open();
+  ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
+  EXPECT_EQ(view.resultBadge()->text(), "Moved 4 files to the Trash");
+  EXPECT_FALSE(fs::exists(fixture.root / "docs/a.txt"));
 }
 
 TEST(ArchiveDetailView, ClickingAPhotoRowKeepsThePicksAndMarksNothing) {

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "EventLoop.h"
 #include "GalleryShots.h"
+#include "Gate.h"
 #include "SectionPagesTesting.h"
 #include "Support/ScanFixtures.h"
 #include "TestHome.h"
@@ -130,9 +132,12 @@ struct DetailShot {
   test::StubHost host;
   std::unique_ptr<ArchiveDetailView> view;
 
-  ArchiveDetailView& open(ArchiveRecord record) {
+  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given).
+  ArchiveDetailView& open(ArchiveRecord record, ArchiveDetailModel::Trash trash = {}) {
     view = std::make_unique<ArchiveDetailView>(
-        host, std::make_unique<ArchiveDetailModel>(std::move(record), PriceTable::usEast1(), host.clock), [] {});
+        host,
+        std::make_unique<ArchiveDetailModel>(std::move(record), PriceTable::usEast1(), host.clock, std::move(trash)),
+        [] {});
     view->resize(pageSize);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -185,7 +190,10 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     RemoveSheet some(view.model(), [](std::optional<int>) {});
     some.show();
     test::saveGalleryShots(some, "archive-detail-remove-sheet");
-    EXPECT_EQ(view.model().removeFromMac(), 7);
+    auto moved = std::make_shared<std::optional<int>>();
+    view.model().removeFromMac([moved](int count) { *moved = count; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return moved->has_value(); }));
+    EXPECT_EQ(*moved, 7);
     RemoveSheet none(view.model(), [](std::optional<int>) {});
     none.show();
     test::saveGalleryShots(none, "archive-detail-remove-nothing");
@@ -203,7 +211,25 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     ASSERT_NE(view.removeSheet(), nullptr);
     ASSERT_NE(view.removeSheet()->moveButton(), nullptr);
     view.removeSheet()->moveButton()->click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
     shoot(view, "archive-detail-removed");
+  }
+  {
+    // The sheet while the files move: its first move waits at the gate.
+    DetailShot shot;
+    auto gate = std::make_shared<test::Gate>();
+    test::OpenAtEnd openAtEnd{gate};
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"), [gate](const fs::path& file) {
+      gate->pass();
+      fs::remove(file);
+    });
+    RemoveSheet busy(view.model(), [](std::optional<int>) {});
+    busy.show();
+    busy.moveButton()->click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
+    test::saveGalleryShots(busy, "archive-detail-remove-busy");
+    gate->open();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view.model().isRemoving(); }));
   }
 }
 

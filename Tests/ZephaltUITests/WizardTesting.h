@@ -1,8 +1,8 @@
 #pragma once
 
 // What the wizard model's tests share: a model on fakes and a temporary store, a storage service
-// whose sign-in and setup run a script of the test, a gate that holds a worker until the test
-// opens it, and a recorder of the setup rows' changes.
+// whose sign-in and setup run a script of the test, the gate that holds a worker until the test
+// opens it (Gate.h), and a recorder of the setup rows' changes.
 
 #include <QCoreApplication>
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Wizard/WizardModel.h"
 #include "ZephaltUITests/EventLoop.h"
+#include "ZephaltUITests/Gate.h"
 
 namespace zephalt::test {
 
@@ -33,40 +34,6 @@ inline void flushPostedEvents() {
       QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
   processEventsUntil([&] { return reached; });
 }
-
-/// Holds the threads that wait at it until the test opens it; counts the threads that arrived.
-/// Shared by owner, so a worker that outlives the test still finds it.
-class Gate {
- public:
-  /// Counts one arrival, then blocks until the gate is open.
-  void pass() {
-    std::unique_lock lock(mutex_);
-    ++arrivals_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  int arrivals() const {
-    std::lock_guard lock(mutex_);
-    return arrivals_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int arrivals_ = 0;
-};
-
-/// Opens a gate when it goes out of scope, so a failed assertion never leaves a worker blocked.
-struct OpenAtEnd {
-  std::shared_ptr<Gate> gate;
-  ~OpenAtEnd() { gate->open(); }
-};
 
 /// A storage service whose sign-in and setup run the test's scripts (set them before starting
 /// the model's operation; they run on the model's workers). Every other operation is unused.

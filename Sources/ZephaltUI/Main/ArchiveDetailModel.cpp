@@ -47,6 +47,38 @@ std::string trimmedOfBlanks(const std::string& text) {
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+/// The stored files of `record` still in its folder exactly as uploaded, in catalog order; none
+/// once `stop` is requested.
+std::vector<CatalogFile> removableFilesOf(const ArchiveRecord& record, std::stop_token stop = {}) {
+  std::vector<CatalogFile> candidates = storedFiles(record);
+  std::vector<CatalogFile> removable;
+  if (candidates.empty()) return removable;
+  StoredFileCheck check(record.sourcePath);
+  for (CatalogFile& file : candidates) {
+    if (stop.stop_requested()) return {};
+    if (check.isUnchanged(file)) removable.push_back(std::move(file));
+  }
+  return removable;
+}
+
+/// Checks the stored files of `record` and moves the removable ones to the Trash, one after
+/// another in catalog order; returns how many moved. A stop ends it before the next file.
+int moveRemovableFiles(const ArchiveRecord& record, const ArchiveDetailModel::Trash& trash, std::stop_token stop) {
+  int moved = 0;
+  for (const CatalogFile& file : removableFilesOf(record, stop)) {
+    if (stop.stop_requested()) break;
+    const auto path = joinRelativePath(record.sourcePath, file.relativePath);
+    if (!path) continue;  // never the case: a removable file's path was joined already
+    try {
+      trash(*path);
+      ++moved;
+    } catch (const std::exception&) {
+      // The Trash refused this file; the others still go.
+    }
+  }
+  return moved;
+}
+
 }  // namespace
 
 void ArchiveDetailModel::moveToSystemTrash(const std::filesystem::path& file) { moveToTrash(file); }
@@ -67,7 +99,10 @@ ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, 
       });
 }
 
-ArchiveDetailModel::~ArchiveDetailModel() { indexing_.request_stop(); }
+ArchiveDetailModel::~ArchiveDetailModel() {
+  indexing_.request_stop();
+  removal_.request_stop();
+}
 
 void ArchiveDetailModel::setSearch(std::string text) {
   if (text == search_) return;
@@ -121,29 +156,21 @@ std::optional<std::string> ArchiveDetailModel::removalUnavailableReason() const 
   return std::nullopt;
 }
 
-std::vector<CatalogFile> ArchiveDetailModel::removableFiles() const {
-  std::vector<CatalogFile> candidates = storedFiles(*record_);
-  std::vector<CatalogFile> removable;
-  if (candidates.empty()) return removable;
-  StoredFileCheck check(record_->sourcePath);
-  for (CatalogFile& file : candidates)
-    if (check.isUnchanged(file)) removable.push_back(std::move(file));
-  return removable;
-}
+std::vector<CatalogFile> ArchiveDetailModel::removableFiles() const { return removableFilesOf(*record_); }
 
-int ArchiveDetailModel::removeFromMac() {
-  int moved = 0;
-  for (const CatalogFile& file : removableFiles()) {
-    const auto path = joinRelativePath(record_->sourcePath, file.relativePath);
-    if (!path) continue;  // never the case: a removable file's path was joined already
-    try {
-      trash_(*path);
-      ++moved;
-    } catch (const std::exception&) {
-      // The Trash refused this file; the others still go.
-    }
-  }
-  return moved;
+void ArchiveDetailModel::removeFromMac(std::function<void(int moved)> done) {
+  if (removing_) return;
+  removing_ = true;
+  emit removingChanged();
+  // A million files take minutes to check and move: the window goes on answering meanwhile.
+  removal_ = startWorker(
+      this, "move to Trash",
+      [record = record_, trash = trash_](std::stop_token stop) { return moveRemovableFiles(*record, trash, stop); },
+      [this, done = std::move(done)](Outcome<int> outcome) {
+        removing_ = false;
+        emit removingChanged();
+        if (done) done(outcome.succeeded() ? outcome.value() : 0);
+      });
 }
 
 std::optional<std::string> amazonPhotosNote(const ArchiveRecord& record) {

@@ -27,13 +27,14 @@ class PathSearch;
 /// The record is fixed for the model's life (the page never changes it), so the tree and the
 /// search index are built from it once and kept: the tree on first use, the search index ahead
 /// on a worker started with the model (or on the first search, if that comes sooner). Every
-/// other value is worked out afresh on each read. Lives on the GUI thread; everything else, the
-/// file checks and the moves to the Trash included, runs there synchronously. Persists nothing.
+/// other value is worked out afresh on each read. Lives on the GUI thread; the removal's file
+/// checks and moves to the Trash run on a worker, everything else on the GUI thread. Persists
+/// nothing.
 class ArchiveDetailModel : public QObject {
   Q_OBJECT
 
  public:
-  /// Moves one file to the Trash; throws when it cannot.
+  /// Moves one file to the Trash; throws when it cannot. Called on a removal's worker thread.
   using Trash = std::function<void(const std::filesystem::path& file)>;
 
   /// The default `trash`: the desktop's Trash (freedesktop.org Trash, through `moveToTrash`).
@@ -96,14 +97,24 @@ class ArchiveDetailModel : public QObject {
   /// read is simply not removable. Reads the disk on every call.
   std::vector<CatalogFile> removableFiles() const;
 
-  /// Checks again with `removableFiles()`, then moves each of those files to the Trash in catalog
-  /// order; a file the Trash refuses is skipped. Returns how many were moved. The record is not
-  /// changed.
-  int removeFromMac();
+  /// Starts moving the archive's files to the Trash on a worker: checks every stored file again as
+  /// `removableFiles()` does, then moves each removable one to the Trash in catalog order; a file
+  /// the Trash refuses is skipped. `isRemoving()` holds from the call until `done` runs on the GUI
+  /// thread with how many were moved. The record is not changed. Does nothing while a removal
+  /// runs.
+  ///
+  /// Destroying the model (the page closes) or quitting stops the removal before its next file:
+  /// the files moved so far stay in the Trash and the others where they were, for a later removal
+  /// to offer again. `done` then gets the count moved before the stop, unless the model is gone.
+  void removeFromMac(std::function<void(int moved)> done);
+  /// Whether a removal started by `removeFromMac` is running.
+  bool isRemoving() const { return removing_; }
 
  signals:
   void searchChanged();
   void selectionChanged();
+  /// `isRemoving()` changed.
+  void removingChanged();
 
  private:
   const std::shared_ptr<const ArchiveRecord> record_;  ///< shared with the worker making the index
@@ -115,6 +126,8 @@ class ArchiveDetailModel : public QObject {
   mutable std::unique_ptr<FileTree> tree_;
   mutable std::shared_ptr<const PathSearch> pathSearch_;
   std::stop_source indexing_;
+  std::stop_source removal_;
+  bool removing_ = false;
 };
 
 /// The line an archive list row shows for photos handed to Amazon Photos, for a record that has

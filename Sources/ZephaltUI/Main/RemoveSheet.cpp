@@ -2,10 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -40,8 +42,8 @@ RemoveSheet::RemoveSheet(ArchiveDetailModel& model, std::function<void(std::opti
         new Help("None of the files in " + name + " are still on this computer exactly as they were uploaded."));
   }
   column->addWidget(buildButtons());
-  // The texts wrap at the sheet's width; the sheet is as tall as they then need.
-  setFixedHeight(column->totalHeightForWidth(sheetWidth));
+  connect(&model_, &ArchiveDetailModel::removingChanged, this, &RemoveSheet::showBusy);
+  showBusy();
 }
 
 QWidget* RemoveSheet::buildButtons() {
@@ -49,7 +51,11 @@ QWidget* RemoveSheet::buildButtons() {
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addStretch();
+  busySpinner_ = new BusySpinner;
+  row->addWidget(busySpinner_, 0, Qt::AlignVCenter);
+  busyText_ = new Help(QStringLiteral("Moving files to the Trash…"));
+  row->addWidget(busyText_, 1, Qt::AlignVCenter);
+  row->addStretch();  // takes the width while the busy text is hidden, so the buttons stay right
   cancelButton_ = new QPushButton(count_ > 0 ? "Cancel" : "Close");
   QuietButtonStyle::apply(cancelButton_, zpPrimary);
   cancelButton_->setAutoDefault(false);
@@ -67,9 +73,27 @@ QWidget* RemoveSheet::buildButtons() {
 }
 
 void RemoveSheet::moveToTrash() {
-  if (finished_) return;
-  moved_ = model_.removeFromMac();
-  accept();
+  if (finished_ || model_.isRemoving()) return;
+  model_.removeFromMac([sheet = QPointer<RemoveSheet>(this)](int moved) {
+    if (!sheet) return;
+    sheet->moved_ = moved;
+    sheet->accept();
+  });
+}
+
+void RemoveSheet::showBusy() {
+  const bool busy = model_.isRemoving();
+  cancelButton_->setEnabled(!busy);
+  if (moveButton_ != nullptr) moveButton_->setEnabled(!busy);
+  busySpinner_->setVisible(busy);
+  busyText_->setVisible(busy);
+  // The texts wrap at the sheet's width; the sheet is as tall as they then need.
+  setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+}
+
+void RemoveSheet::reject() {
+  if (model_.isRemoving()) return;  // the files are on their way: the sheet waits for them
+  QDialog::reject();
 }
 
 void RemoveSheet::done(int result) {

@@ -9,6 +9,8 @@ class QPushButton;
 namespace zephalt {
 
 class ArchiveDetailModel;
+class BrandText;
+class BusySpinner;
 
 /// The sheet that confirms moving an archive's safely stored files from this computer to the
 /// Trash. Made once per opening: the summary (how many files are still on disk exactly as
@@ -18,10 +20,13 @@ class ArchiveDetailModel;
 /// "Close". A dialog 440 wide, 22 of inset, 14 between parts, on zpBackground.
 ///
 /// "Cancel", "Close", Escape and the window's close button call `onDone` with no number; "Move to
-/// Trash" calls the model's `removeFromMac()` (which checks every file again) and passes on how
-/// many were moved. `onDone` is called once, after the sheet has hidden; it may schedule the
-/// sheet's deletion (deleteLater) but must not delete it directly. The model must outlive the
-/// sheet. GUI thread only.
+/// Trash" starts the model's `removeFromMac()` (which checks every file again, on a worker) and
+/// the sheet waits for it, busy: both buttons disabled, Escape and the close button ignored, and a
+/// `BusySpinner` with "Moving files to the Trash…" left of the buttons. When it ends the sheet
+/// closes and passes on how many were moved. The busy state is the model's (`isRemoving()`), so a
+/// sheet made during a removal shows it too. `onDone` is called once, after the sheet has hidden;
+/// it may schedule the sheet's deletion (deleteLater) but must not delete it directly. The model
+/// must outlive the sheet. GUI thread only.
 class RemoveSheet : public QDialog {
   Q_OBJECT
  public:
@@ -39,8 +44,13 @@ class RemoveSheet : public QDialog {
   QPushButton* cancelButton() const { return cancelButton_; }
   /// "Move to Trash", or null when there is nothing to move.
   QPushButton* moveButton() const { return moveButton_; }
+  /// The spinner and "Moving files to the Trash…", shown while the model removes files.
+  BusySpinner* busySpinner() const { return busySpinner_; }
+  BrandText* busyText() const { return busyText_; }
 
   void done(int result) override;
+  /// Cancels, except while the files are being moved.
+  void reject() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +58,7 @@ class RemoveSheet : public QDialog {
  private:
   QWidget* buildButtons();
   void moveToTrash();
+  void showBusy();
 
   ArchiveDetailModel& model_;
   std::function<void(std::optional<int>)> onDone_;
@@ -55,6 +66,8 @@ class RemoveSheet : public QDialog {
   QString summary_;
   QPushButton* cancelButton_ = nullptr;
   QPushButton* moveButton_ = nullptr;
+  BusySpinner* busySpinner_ = nullptr;
+  BrandText* busyText_ = nullptr;
   std::optional<int> moved_;
   bool finished_ = false;
 };
