@@ -481,7 +481,9 @@ TEST(ArchiveDetailModelRemoval, AStopEndsItBeforeTheNextFileAndKeepsWhatMoved) {
     EXPECT_TRUE(fs::exists(fixture.root / "sub/c.txt"));
     // Quitting hands on what moved; a closed page has nobody to tell.
     EXPECT_EQ(*reported, quitting ? std::optional<int>(2) : std::nullopt);
-    if (model) EXPECT_FALSE(model->isRemoving());
+    if (model) {
+      EXPECT_FALSE(model->isRemoving());
+    }
   }
 }
 
