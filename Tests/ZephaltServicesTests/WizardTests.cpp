@@ -61,10 +61,17 @@ class WizardWithRealServiceTest : public StorageServicePeerTest {
     QTest::keyClicks(page->emailField(), "owner@example.com");
     ASSERT_TRUE(click(page->signInButton()));
     ASSERT_TRUE(processEventsUntil([&] { return shown(page->signedInBadge()); }, std::chrono::seconds(30)));
+    // A run against the local peer can start and end within one pass of the event loop, so its
+    // start is counted as it happens rather than looked for afterwards.
+    int runsStarted = 0;
+    const auto counting = QObject::connect(model.get(), &WizardModel::isRunningSetupChanged, [&] {
+      if (model->isRunningSetup()) ++runsStarted;
+    });
     ASSERT_TRUE(click(window->view->continueButton()));
     ASSERT_TRUE(window->page<SetupProgressStep>());
-    ASSERT_TRUE(processEventsUntil([&] { return model->isRunningSetup(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isRunningSetup(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(processEventsUntil([&] { return runsStarted > 0 && !model->isRunningSetup(); },
+                                   std::chrono::seconds(60)));
+    QObject::disconnect(counting);
     flushPostedEvents();
   }
 
