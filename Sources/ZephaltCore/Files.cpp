@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -219,6 +221,37 @@ std::optional<fs::path> joinRelativePath(const fs::path& base, std::string_view 
     start = end + 1;
   }
   return joined;
+}
+
+namespace {
+
+/// The number of components of a path ("/a/b" has three: "/", "a", "b").
+std::size_t componentCount(const std::filesystem::path& path) {
+  std::size_t count = 0;
+  for (const auto& part : path) {
+    if (!part.empty()) ++count;
+  }
+  return count;
+}
+
+bool existsWithoutFollowing(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> freeSpaceOfNearestExistingFolder(const std::filesystem::path& folder) {
+  std::filesystem::path path = folder.lexically_normal();
+  if (!path.has_filename() && path != path.root_path()) path = path.parent_path();  // "a/b/" is "a/b"
+  while (!existsWithoutFollowing(path) && componentCount(path) >= 2) path = path.parent_path();
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+  const auto available = static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize;
+  if (available > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return static_cast<std::int64_t>(available);
 }
 
 }  // namespace zephalt

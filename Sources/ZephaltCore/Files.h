@@ -69,6 +69,11 @@ MoveOutcome moveWithoutReplacing(const std::filesystem::path& from, const std::f
 /// whatever happens to the folder's path meanwhile.
 MoveOutcome moveWithoutReplacingAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
+/// The space, in bytes, available to unprivileged users on the file system that holds `folder`
+/// (statvfs), or on that of its nearest existing folder above while nothing exists at the path
+/// (the last component is dropped while at least two are left). Absent when that cannot be read.
+std::optional<std::int64_t> freeSpaceOfNearestExistingFolder(const std::filesystem::path& folder);
+
 /// A symbolic link stood where a confined path needed a real folder; it was not followed and
 /// nothing was created through it. `what()` and `path()` name the path up to the link.
 class LinkInPathError : public std::runtime_error {

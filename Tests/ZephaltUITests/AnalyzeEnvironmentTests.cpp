@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Support/TemporaryFolder.h"
+#include "ZephaltCore/Files.h"
 #include "ZephaltCore/VolumeProbe.h"
 #include "ZephaltUI/Analyze/AnalyzeEnvironment.h"
 

@@ -42,7 +42,4 @@ struct AnalyzeEnvironment {
   static AnalyzeEnvironment system();
 };
 
-/// The free-space probe of `AnalyzeEnvironment::system()` on its own: see there.
-std::optional<std::int64_t> freeSpaceOfNearestExistingFolder(const std::filesystem::path& folder);
-
 }  // namespace zephalt
