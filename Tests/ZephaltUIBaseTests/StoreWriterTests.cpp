@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -104,22 +107,6 @@ TEST(StoreWriter, WritesAskedForDuringAWriteLandInOrderAfterIt) {
                                    {"queue", "queue 4"}}));
 }
 
-TEST(StoreWriter, ANewerContentThatCannotBeEncodedLeavesTheOneItReplaced) {
-  RecordedWrites disk;
-  StoreWriter writer(disk.writeFile());
-  disk.hold();
-  writer.write("other", text("busy"));
-  disk.waitForStart();
-  writer.write("queue", text("good"));
-  writer.write("queue", failing());
-  writer.write("settings", failing());
-  writer.write("settings", text("fine"));
-  disk.release();
-  writer.flush();
-  using Writes = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(disk.writes(), (Writes{{"other", "busy"}, {"queue", "good"}, {"settings", "fine"}}));
-}
-
 TEST(StoreWriter, DestroyingItFinishesEveryWriteAndAFlushWaitsForThem) {
   RecordedWrites disk;
   {
@@ -178,9 +165,11 @@ class BreakableDisk {
   std::vector<std::pair<std::string, std::string>> writes_;
 };
 
-/// Every report of a writer, one line each, in the order they came.
+/// Every report of a writer, one line each, in the order they came; with `thenThrow`, every
+/// report throws after it is noted, as a log or a notifier that fails would.
 class ReportLines {
  public:
+  explicit ReportLines(bool thenThrow = false) : thenThrow_(thenThrow) {}
   StoreWriter::Reports reports() {
     return {.failing = [this](const fs::path& path,
                               const std::string& reason) { add("failing " + path.string() + ": " + reason); },
@@ -201,9 +190,13 @@ class ReportLines {
 
  private:
   void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    if (thenThrow_) throw std::runtime_error("the report failed");
   }
+  const bool thenThrow_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
@@ -221,6 +214,23 @@ bool eventually(Condition condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+TEST(StoreWriter, ANewerContentThatCannotBeEncodedLeavesTheOneItReplacedAndIsReported) {
+  RecordedWrites disk;
+  ReportLines reports;
+  StoreWriter writer(disk.writeFile(), reports.reports());
+  disk.hold();
+  writer.write("other", text("busy"));
+  disk.waitForStart();
+  writer.write("queue", text("good"));
+  writer.write("queue", failing());
+  writer.write("settings", failing());
+  writer.write("settings", text("fine"));
+  disk.release();
+  writer.flush();
+  EXPECT_EQ(disk.writes(), (Writes{{"other", "busy"}, {"queue", "good"}, {"settings", "fine"}}));
+  EXPECT_EQ(reports.lines(), (Lines{"dropped queue: not valid UTF-8"})) << "the change lost is told, once";
 }
 
 TEST(StoreWriter, AFailedWriteIsTriedAgainBeforeAnythingBehindItAndLandsOnceTheDiskIsMended) {
@@ -275,8 +285,8 @@ TEST(StoreWriter, AWriteNoRetryCanMendIsDroppedAndTheLineGoesOn) {
   writer.write("settings", text("settings 1"));
   writer.flush();
   EXPECT_EQ(disk.writes(), (Writes{{"settings", "settings 1"}}));
-  EXPECT_EQ(reports.lines(), (Lines{"dropped archives/a very long name.json: File name too long",
-                                    "dropped queue: not valid UTF-8"}));
+  EXPECT_EQ(reports.lines(),
+            (Lines{"dropped archives/a very long name.json: File name too long", "dropped queue: not valid UTF-8"}));
   EXPECT_FALSE(writer.failing());
 }
 
@@ -337,6 +347,122 @@ TEST(StoreWriter, FinishingWritesWhatTheMendedDiskTakes) {
   EXPECT_EQ(reports.lines(), (Lines{"failing a: No space left on device", "recovered a"}));
 }
 
+/// A fault that passes by itself: in the disk, in the encoding, in the reports.
+struct PassingFault {
+  std::string name;
+  std::function<void(int attempt)> disk;     ///< throws on the catalog's failing tries (counted from 1)
+  std::function<void(int encoding)> encode;  ///< throws on the catalog's failing encodings (counted from 1)
+  bool reportsThrow = false;
+  Lines reports;
+};
+
+std::vector<PassingFault> passingFaults() {
+  const auto never = [](int) {};
+  const auto throwErrno = [](int error) { throw std::system_error(error, std::generic_category(), "rename"); };
+  return {
+      {"a rename refused as busy, three times",
+       [throwErrno](int attempt) {
+         if (attempt <= 3) throwErrno(EBUSY);
+       },
+       never,
+       false,
+       {"failing archives/trip.json: Device or resource busy", "recovered archives/trip.json"}},
+      {"no memory to encode it, once",
+       never,
+       [](int encoding) {
+         if (encoding == 1) throw std::bad_alloc();
+       },
+       false,
+       {"failing archives/trip.json: out of memory", "recovered archives/trip.json"}},
+      {"no memory to write it, once",
+       [](int attempt) {
+         if (attempt == 1) throw std::bad_alloc();
+       },
+       never,
+       false,
+       {"failing archives/trip.json: out of memory", "recovered archives/trip.json"}},
+      {"reports that throw",
+       [throwErrno](int attempt) {
+         if (attempt <= 2) throwErrno(EIO);
+       },
+       never,
+       true,
+       {"failing archives/trip.json: Input/output error", "recovered archives/trip.json"}},
+  };
+}
+
+TEST(StoreWriter, AFaultThatPassesLeavesEveryWriteLandedInOrder) {
+  for (const auto& fault : passingFaults()) {
+    SCOPED_TRACE(fault.name);
+    std::mutex mutex;
+    Writes writes;
+    int attempts = 0;
+    std::atomic<int> encodings = 0;
+    ReportLines reports(fault.reportsThrow);
+    StoreWriter writer(
+        [&](const fs::path& path, const std::string& text) {
+          std::lock_guard lock(mutex);
+          if (path == "archives/trip.json") fault.disk(++attempts);
+          writes.emplace_back(path.string(), text);
+        },
+        reports.reports(), quickRetries);
+    writer.write("archives/trip.json", [&] {
+      fault.encode(++encodings);
+      return std::string("catalog");
+    });
+    writer.write("upload-queue.json", text("queue without the trip"));
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(mutex);
+      return writes.size() == 2;
+    }));
+    EXPECT_EQ(writes, (Writes{{"archives/trip.json", "catalog"}, {"upload-queue.json", "queue without the trip"}}))
+        << "the queue never lands before the catalog";
+    EXPECT_EQ(reports.lines(), fault.reports);
+    EXPECT_FALSE(writer.failing());
+  }
+}
+
+TEST(StoreWriter, OutOfSpaceItTriesOnlyWhenThereIsRoomAndThenAtOnce) {
+  BreakableDisk disk;
+  ReportLines reports;
+  std::atomic<bool> room = false;
+  std::atomic<int> looks = 0;
+  // Retries an hour apart: only the room coming back can make the next try.
+  StoreWriter writer(disk.writeFile(), reports.reports(),
+                     {std::chrono::hours(1), std::chrono::hours(1), std::chrono::milliseconds(5)},
+                     [&](const fs::path& path, std::size_t bytes) {
+                       EXPECT_EQ(path, "catalog");
+                       EXPECT_EQ(bytes, std::string("catalog 2").size());
+                       ++looks;
+                       return room.load();
+                     });
+  disk.breakWith(ENOSPC);
+  writer.write("catalog", text("catalog 2"));
+  writer.write("queue", text("queue"));
+  writer.flush();
+  ASSERT_TRUE(eventually([&] { return looks >= 3; })) << "looks for room while it waits";
+  writer.flush();  // asks for a try at once, which is skipped without touching the full disk
+  EXPECT_EQ(disk.tries(), 1) << "a full disk is not filled again";
+
+  disk.mend();
+  room = true;
+  ASSERT_TRUE(eventually([&] { return disk.writes().size() == 2; })) << "tried as soon as the room is there";
+  EXPECT_EQ(disk.writes(), (Writes{{"catalog", "catalog 2"}, {"queue", "queue"}}));
+  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device", "recovered catalog"}));
+}
+
+TEST(StoreWriter, RoomThatTheWriteDoesNotFindKeepsTheRetriesApart) {
+  // A quota, or free space the file system keeps for itself: the space looks free, the write
+  // still fails. The tries keep their pace rather than following every look.
+  BreakableDisk disk;
+  StoreWriter writer(disk.writeFile(), {}, {std::chrono::hours(1), std::chrono::hours(1), std::chrono::milliseconds(1)},
+                     [](const fs::path&, std::size_t) { return true; });
+  disk.breakWith(EDQUOT);
+  writer.write("catalog", text("catalog"));
+  writer.flush();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(disk.tries(), 1);
+}
 
 TEST(LocalStore, QueueSavesDuringAWriteEndAsTheLastStateByteForByte) {
   test::TemporaryFolder folder;

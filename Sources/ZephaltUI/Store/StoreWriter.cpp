@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -11,16 +13,22 @@ namespace zephalt {
 
 namespace {
 
-StoreWriter::Encode textOf(std::string text) {
-  return [text = std::move(text)] { return text; };
+/// Short enough for a string's own buffer: assigning it allocates nothing, so it can be said
+/// when memory has run out.
+constexpr const char* outOfMemory = "out of memory";
+
+bool isForSpace(const std::error_code& code) {
+  const bool isErrno = code.category() == std::generic_category() || code.category() == std::system_category();
+  return code == std::errc::no_space_on_device || (isErrno && code.value() == EDQUOT);
 }
 
 }  // namespace
 
-StoreWriter::StoreWriter(WriteFile writeFile, Reports reports, Backoff backoff)
+StoreWriter::StoreWriter(WriteFile writeFile, Reports reports, Backoff backoff, RoomFor roomFor)
     : writeFile_(std::move(writeFile)),
       reports_(std::move(reports)),
       backoff_(backoff),
+      roomFor_(std::move(roomFor)),
       thread_([this] { run(); }) {}
 
 StoreWriter::~StoreWriter() {
@@ -32,16 +40,15 @@ void StoreWriter::write(std::filesystem::path path, Encode encode) {
   std::unique_lock lock(mutex_);
   if (stopped_) return;
   const std::size_t number = ++requested_;
-  if (!waiting_.empty() && waiting_.back().path == path) {
+  if (!waiting_.empty() && waiting_.back().path == path && !waiting_.back().inFlight) {
     // Nothing else is between the two: skipping the older content changes no order.
     Job& last = waiting_.back();
-    last.fallback = last.text ? textOf(std::move(*last.text)) : std::move(last.encode);
-    last.encode = std::move(encode);
-    last.text.reset();
+    last.fallback = std::move(last.content);
+    last.content = Content{std::move(encode), std::nullopt};
     last.number = number;
   } else {
     changed_.wait(lock, [&] { return waiting_.size() < maxWaiting || failing_ || finishing_; });
-    waiting_.push_back(Job{std::move(path), std::move(encode), {}, {}, number});
+    waiting_.push_back(Job{std::move(path), Content{std::move(encode), std::nullopt}, std::nullopt, number});
   }
   changed_.notify_all();
 }
@@ -67,48 +74,105 @@ bool StoreWriter::failing() {
   return failing_;
 }
 
-StoreWriter::Outcome StoreWriter::attempt(Job& job, std::string& reason) {
+template <typename Report, typename... Arguments>
+void StoreWriter::tell(const Report& report, const Arguments&... arguments) noexcept {
+  if (!report) return;
   try {
-    if (!job.text) {
-      try {
-        job.text = job.encode();
-      } catch (const std::exception&) {
-        if (!job.fallback) throw;
-        job.text = job.fallback();  // a value JSON cannot carry: the content before it stands
-      }
-    }
-  } catch (const std::exception& error) {
-    reason = error.what();
-    return Outcome::dropped;
-  }
-  try {
-    writeFile_(job.path, *job.text);
-    return Outcome::landed;
-  } catch (const Unwritable& error) {
-    reason = error.what();
-    return Outcome::dropped;
-  } catch (const std::system_error& error) {
-    reason = error.code().message();  // "No space left on device", without the paths
-    return Outcome::failed;
-  } catch (const std::exception& error) {
-    reason = error.what();
-    return Outcome::failed;
+    report(arguments...);
+  } catch (...) {
+    // A report that fails (no memory for a log line, a notifier that throws) changes nothing
+    // about the write it reports; ending the writer would lose every write in line.
   }
 }
 
-void StoreWriter::keepForRetry(Job job) {
-  if (!waiting_.empty() && waiting_.front().path == job.path) {
-    // A newer content of the same file is next in line: it replaces the one that failed.
-    Job& next = waiting_.front();
-    if (!next.fallback) next.fallback = job.text ? textOf(std::move(*job.text)) : std::move(job.encode);
-    return;
+bool StoreWriter::hasRoom(const std::filesystem::path& path, std::size_t bytes) noexcept {
+  if (!roomFor_) return true;
+  try {
+    return roomFor_(path, bytes);
+  } catch (...) {
+    return true;  // no way to tell: the write itself will say
   }
-  waiting_.push_front(std::move(job));
+}
+
+StoreWriter::Try StoreWriter::attempt(Job& job, bool checkRoom) noexcept {
+  Try result;
+  try {
+    while (!job.content.text) {
+      try {
+        job.content.text = job.content.encode();
+      } catch (const std::bad_alloc&) {
+        throw;  // memory may come back: a failed try, not a value that cannot be encoded
+      } catch (const std::exception& error) {
+        result.reason = error.what();
+      } catch (...) {
+        result.reason = "the content could not be encoded";
+      }
+      if (job.content.text) break;
+      // A value the file's form cannot carry: the change is lost, and the content it replaced,
+      // if any, stands.
+      tell(reports_.dropped, job.path, result.reason);
+      if (!job.fallback) {
+        result.outcome = Outcome::dropped;
+        return result;
+      }
+      job.content = std::move(*job.fallback);
+      job.fallback.reset();
+    }
+    if (checkRoom && !hasRoom(job.path, job.content.text->size())) {
+      result.outcome = Outcome::skipped;
+      result.forSpace = true;
+      result.reason = std::make_error_code(std::errc::no_space_on_device).message();
+      return result;
+    }
+    writeFile_(job.path, *job.content.text);
+    result.outcome = Outcome::landed;
+  } catch (const Unwritable& error) {
+    result.outcome = Outcome::dropped;
+    result.reason = error.what();
+    tell(reports_.dropped, job.path, result.reason);
+  } catch (const std::system_error& error) {
+    result.forSpace = isForSpace(error.code());
+    result.reason = error.code().message();  // "No space left on device", without the paths
+  } catch (const std::bad_alloc&) {
+    result.reason = outOfMemory;
+  } catch (const std::exception& error) {
+    result.reason = error.what();
+  } catch (...) {
+    result.reason = "unknown error";
+  }
+  return result;
+}
+
+void StoreWriter::keepForRetry() {
+  Job& failed = waiting_.front();
+  failed.inFlight = false;
+  if (waiting_.size() < 2 || waiting_[1].path != failed.path) return;
+  // A newer content of the same file is next in line: it replaces the one that failed.
+  Job& next = waiting_[1];
+  if (!next.fallback) next.fallback = std::move(failed.content);
+  waiting_.pop_front();
 }
 
 void StoreWriter::waitToRetry(std::unique_lock<std::mutex>& lock) {
   const auto due = std::chrono::steady_clock::now() + delay_;
-  changed_.wait_until(lock, due, [&] { return retryNow_ || finishing_; });
+  const auto askedToGo = [&] { return retryNow_ || finishing_; };
+  if (!spaceShort_ || !roomFor_) {
+    changed_.wait_until(lock, due, askedToGo);
+  } else {
+    // Out of space: look for room now and then, and try as soon as it comes back. Room found
+    // without having been missing (a quota the free space does not show) waits for the due time.
+    for (;;) {
+      const auto lookAgain = std::min(due, std::chrono::steady_clock::now() + backoff_.roomPoll);
+      if (changed_.wait_until(lock, lookAgain, askedToGo) || std::chrono::steady_clock::now() >= due) break;
+      const Job& job = waiting_.front();  // only this thread takes jobs out: it stays while unlocked
+      const std::size_t bytes = job.content.text ? job.content.text->size() : 0;
+      lock.unlock();
+      const bool room = hasRoom(job.path, bytes);
+      lock.lock();
+      if (room && roomMissing_) break;
+      roomMissing_ = !room;
+    }
+  }
   retryNow_ = false;
 }
 
@@ -119,49 +183,62 @@ void StoreWriter::run() {
     changed_.wait(lock, [&] { return !waiting_.empty() || finishing_; });
     if (waiting_.empty()) break;  // finishing, with nothing left to write
     if (failing_ && !finishing_) waitToRetry(lock);
-    Job job = std::move(waiting_.front());
-    waiting_.pop_front();
-    changed_.notify_all();  // room for a waiting `write`
+    // The job stays at the head of the line while it is tried: whatever happens, it is not lost.
+    Job& job = waiting_.front();
+    job.inFlight = true;
     const bool wasFailing = failing_;
+    const bool checkRoom = spaceShort_ && !finishing_;
     lock.unlock();
 
-    std::string reason;
-    const Outcome outcome = attempt(job, reason);
-    const std::filesystem::path path = job.path;
-    if (outcome != Outcome::failed) {
-      if (outcome == Outcome::landed && wasFailing && reports_.recovered) reports_.recovered(path);
-      if (outcome == Outcome::dropped && reports_.dropped) reports_.dropped(path, reason);
-      const std::size_t number = job.number;
-      job = Job{};  // the snapshot goes before the write counts as done
+    const Try result = attempt(job, checkRoom);
+    if (result.outcome == Outcome::landed && wasFailing) tell(reports_.recovered, job.path);
+
+    lock.lock();
+    if (result.outcome == Outcome::landed || result.outcome == Outcome::dropped) {
+      Job done = std::move(job);
+      waiting_.pop_front();
+      failing_ = spaceShort_ = roomMissing_ = false;
+      delay_ = {};
+      lock.unlock();
+      const std::size_t number = done.number;
+      done = Job{};  // the snapshot goes before the write counts as done
       lock.lock();
       done_ = number;
-      failing_ = false;
-      delay_ = {};
       changed_.notify_all();
       continue;
     }
 
-    lock.lock();
     ++failures_;
     if (finishing_) {
-      // That was the last try: everything still in line stays unsaved.
-      std::vector<std::filesystem::path> unsaved{path};
-      for (const auto& waiting : waiting_)
-        if (std::find(unsaved.begin(), unsaved.end(), waiting.path) == unsaved.end()) unsaved.push_back(waiting.path);
+      // That was the last try: it and everything behind it stay unsaved, so the files on disk
+      // still show the store at one moment.
+      std::vector<std::filesystem::path> unsaved;
+      try {
+        for (const auto& waiting : waiting_)
+          if (std::find(unsaved.begin(), unsaved.end(), waiting.path) == unsaved.end()) unsaved.push_back(waiting.path);
+      } catch (const std::bad_alloc&) {
+        // Named as far as memory allows.
+      }
       waiting_.clear();
       done_ = requested_;
       lock.unlock();
-      if (reports_.unsaved) reports_.unsaved(unsaved, reason);
+      tell(reports_.unsaved, unsaved, result.reason);
       lock.lock();
       break;
     }
     delay_ = wasFailing ? std::min(delay_ * 2, backoff_.longest) : backoff_.first;
     failing_ = true;
-    keepForRetry(std::move(job));
+    spaceShort_ = result.forSpace;
+    if (result.outcome == Outcome::skipped) roomMissing_ = true;
+    if (result.outcome == Outcome::failed) roomMissing_ = false;  // to be seen afresh
+    keepForRetry();
     changed_.notify_all();
-    if (!wasFailing && reports_.failing) {
+    if (!wasFailing) {
+      // The head of the line is this file still (or its newer content); only this thread takes
+      // it out, so its path can be read without the lock.
+      const std::filesystem::path& path = waiting_.front().path;
       lock.unlock();
-      reports_.failing(path, reason);
+      tell(reports_.failing, path, result.reason);
       lock.lock();
     }
   }
