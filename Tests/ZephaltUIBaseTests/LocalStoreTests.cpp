@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "ZephaltCore/ActivityLog.h"
 #include "ZephaltCore/CatalogCodec.h"
 #include "ZephaltCore/Files.h"
+#include "ZephaltUI/Services/Services.h"
 #include "ZephaltUI/Store/LocalStore.h"
 #include "ZephaltUI/Store/StoreJson.h"
 
@@ -243,14 +245,32 @@ std::string withoutTimes(const std::string& text) {
   return std::regex_replace(text, time, "<time>");
 }
 
+/// A notifier that notes every notification, from any thread.
+class NoteTakingNotifier final : public Notifier {
+ public:
+  void notify(const std::string& title, const std::string& body) override {
+    std::lock_guard lock(mutex_);
+    notes_.push_back(title + " | " + body);
+  }
+  std::vector<std::string> notes() {
+    std::lock_guard lock(mutex_);
+    return notes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> notes_;
+};
+
 /// Opens a store on `folder` with its log in "logs/activity.log", writes every file once, and
 /// tells what it found: whether every value started as its default, the entries of the folder
-/// and of "archives", and the log's lines without their time stamps.
+/// and of "archives", the log's lines without their time stamps and the notifications.
 std::string openAndWriteEverything(const fs::path& folder) {
   ActivityLog log(folder / "logs/activity.log");
+  const auto notifier = std::make_shared<NoteTakingNotifier>();
   std::string report;
   {
-    LocalStore store(folder, log);
+    LocalStore store(folder, log, notifier);
     const bool defaults = store.settings() == AppSettings() && store.uploadQueue().empty() &&
                           store.pendingRestores().empty() && store.downloadLog() == DownloadLog() &&
                           store.archives().empty();
@@ -265,6 +285,7 @@ std::string openAndWriteEverything(const fs::path& folder) {
   for (const auto& name : names) report += name + "\n";
   std::istringstream lines(readFileContents(folder / "logs/activity.log"));
   for (std::string line; std::getline(lines, line);) report += "log:" + line.substr(line.find(' ')) + "\n";
+  for (const auto& note : notifier->notes()) report += "notified: " + note + "\n";
   return withoutTimes(report);
 }
 
@@ -365,7 +386,11 @@ TEST(LocalStore, AFileThatFailedToBeReadForAnotherReasonIsLeftAsItIsForTheRun) {
            {"archives/x.json", "downloads.json", "logs", "restores.json", "settings.json", "upload-queue.json"})
         expected += std::string(name) + "\n";
       expected += "log: local store: could not read " + file.name +
-                  " (Permission denied); started without it and will not write over it until the next start\n";
+                  " (Permission denied); started without it and will not write over it until the next start, so "
+                  "changes to it are kept only until Zephalt quits\n";
+      expected += "notified: Zephalt can't read its files | Reading " + file.name + " in " + folder.string() +
+                  " failed: Permission denied. Zephalt leaves it as it is for the next start; changes to it are "
+                  "kept only until Zephalt quits.\n";
       EXPECT_EQ(report, expected);
       fs::permissions(folder / file.name, fs::perms::owner_read);
       EXPECT_EQ(readFileContents(folder / file.name), file.good);
@@ -374,11 +399,11 @@ TEST(LocalStore, AFileThatFailedToBeReadForAnotherReasonIsLeftAsItIsForTheRun) {
       SCOPED_TRACE("too many open files");
       TemporaryFolder folder;
       writeTextFile(folder / file.name, file.good);
-      const auto result = test::runProcess(
-          {fs::read_symlink("/proc/self/exe").string(),
-           "--gtest_filter=LocalStoreReadChild.DISABLED_OpensOutOfDescriptorsAndWritesEverything",
-           "--gtest_also_run_disabled_tests"},
-          folder.path().string() + "\n");
+      const auto result =
+          test::runProcess({fs::read_symlink("/proc/self/exe").string(),
+                            "--gtest_filter=LocalStoreReadChild.DISABLED_OpensOutOfDescriptorsAndWritesEverything",
+                            "--gtest_also_run_disabled_tests"},
+                           folder.path().string() + "\n");
       ASSERT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
       const auto& report = result.standardOutput;
       EXPECT_NE(report.find("defaults\n"), std::string::npos) << report;
@@ -692,8 +717,9 @@ TEST(LocalStore, ACatalogNameTooLongForTheFileSystemIsDroppedWithoutHoldingUpThe
   TemporaryFolder folder;
   ActivityLog log(folder / "activity.log");
   const std::string id(300, 'a');  // file names hold at most 255 bytes
+  const auto notifier = std::make_shared<NoteTakingNotifier>();
   {
-    LocalStore store(folder.path(), log);
+    LocalStore store(folder.path(), log, notifier);
     store.save(record(id, utc(2024, 1, 1)));
     AppSettings settings;
     settings.restoreDays = 6;
@@ -706,6 +732,10 @@ TEST(LocalStore, ACatalogNameTooLongForTheFileSystemIsDroppedWithoutHoldingUpThe
                 .find(" local store: cannot save archives/" + id +
                       ".json: File name too long; the change is kept in memory only\n"),
             std::string::npos);
+  EXPECT_EQ(notifier->notes(), std::vector<std::string>{"Zephalt can't save its files | Saving archives/" + id +
+                                                        ".json in " + folder.path().string() +
+                                                        " failed: File name too long. Zephalt cannot save this "
+                                                        "change; it is kept only until Zephalt quits."});
 }
 
 TEST(LocalStore, TextsJsonCannotCarryLeaveTheFileAlone) {

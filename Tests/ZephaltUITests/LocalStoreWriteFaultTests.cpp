@@ -1,7 +1,8 @@
 // The local store on a disk that stops taking writes: a full file system, a read-only folder, the
-// folder replaced by a file. The change stays in memory, nothing asked for later lands before
-// it, the activity log and one desktop notification (on a private session bus) say so once, and
-// once the fault is gone the file lands without being assigned again.
+// folder replaced by a file, a file held busy. The change stays in memory, nothing asked for
+// later lands before it, the activity log and one desktop notification (on a private session
+// bus) say so once, and once the fault is gone the file lands without being assigned again. A
+// store folder removed under the running store is made again, and nothing is lost.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ class SmallFileSystem {
  public:
   explicit SmallFileSystem(const fs::path& folder) : folder_(folder) {
     fs::create_directories(folder_);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options) == 0;
   }
   ~SmallFileSystem() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
@@ -44,10 +45,13 @@ class SmallFileSystem {
   bool mounted() const { return mounted_; }
   void setReadOnly(bool readOnly) {
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", flags, "size=1m,mode=0755"), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", flags, options), 0) << std::strerror(errno);
   }
 
  private:
+  // Room for the store's files and the spare the store wants free before it writes again after
+  // the file system was full.
+  static constexpr const char* options = "size=4m,mode=0755";
   fs::path folder_;
   bool mounted_ = false;
 };
@@ -92,10 +96,17 @@ struct FaultFixture {
   fs::path logFile = temporary / "activity.log";
 };
 
+ArchiveRecord tripRecord() {
+  ArchiveRecord record;
+  record.id = "trip";
+  record.name = "Trip";
+  return record;
+}
+
 /// One way a disk stops taking writes, and how it is mended.
 struct WriteFault {
   std::string name;
-  std::string reason;                       ///< what the store says about it
+  std::string reason;                       ///< what the store says about it; empty when the store mends it
   bool needsMount;                          ///< only on a file system of the test's own
   std::function<void(FaultFixture&)> make;  ///< after the first files landed
   std::function<void(FaultFixture&)> mend;
@@ -111,8 +122,8 @@ std::vector<WriteFault> writeFaults() {
          }
        },
        [](FaultFixture& f) { fs::remove(f.mount / "filler"); }},
-      {"a read-only store folder", "Read-only file system", true,
-       [](FaultFixture& f) { f.disk.setReadOnly(true); }, [](FaultFixture& f) { f.disk.setReadOnly(false); }},
+      {"a read-only store folder", "Read-only file system", true, [](FaultFixture& f) { f.disk.setReadOnly(true); },
+       [](FaultFixture& f) { f.disk.setReadOnly(false); }},
       {"the folder replaced by a file", "Not a directory", false,
        [](FaultFixture& f) {
          f.filesDuringFault = f.mount / "moved";
@@ -124,7 +135,69 @@ std::vector<WriteFault> writeFaults() {
          fs::rename(f.filesDuringFault, f.folder);
          f.filesDuringFault = f.folder;
        }},
+      {"a file held busy", "Device or resource busy", true,
+       // Renaming over a mount point is refused with EBUSY, as a network share refuses it while
+       // another program holds the file.
+       [](FaultFixture& f) {
+         // What the mount shows is what was there: a copy of the file.
+         fs::copy_file(f.folder / "upload-queue.json", f.mount / "holder");
+         ASSERT_EQ(
+             ::mount((f.mount / "holder").c_str(), (f.folder / "upload-queue.json").c_str(), nullptr, MS_BIND, nullptr),
+             0)
+             << std::strerror(errno);
+       },
+       [](FaultFixture& f) { ASSERT_EQ(::umount2((f.folder / "upload-queue.json").c_str(), MNT_DETACH), 0); }},
+      {"the store folder removed", "", false, [](FaultFixture& f) { fs::remove_all(f.folder); }, [](FaultFixture&) {}},
   };
+}
+
+/// Whether the store's files on disk hold the changes made during the fault.
+bool savedEverything(const FaultFixture& f) {
+  return readFileContents(f.folder / "upload-queue.json") == encodeStoreJson(queueOf("new")) &&
+         fs::exists(f.folder / "archives/trip.json") &&
+         readFileContents(f.folder / "settings.json") == encodeSettings(settingsWith(9));
+}
+
+using Notifications = std::function<QList<test::ReceivedCall>()>;
+
+/// A fault the store mends itself: every change landed at once, with a log line for each folder
+/// made again, and nothing to tell the user.
+void expectMadeAgainAndSaved(const FaultFixture& f, const Notifications& notifications) {
+  EXPECT_TRUE(savedEverything(f));
+  for (const auto& folder : {f.folder, f.folder / "archives"})
+    EXPECT_EQ(linesWith(f.logFile, "local store: " + folder.string() + " was missing; made it again"), 1);
+  EXPECT_EQ(linesWith(f.logFile, "cannot save"), 0);
+  QTest::qWait(100);
+  EXPECT_TRUE(notifications().isEmpty());
+}
+
+/// A fault that lasts until the test mends it: the change waits in memory with everything behind
+/// it, the user is told once, and it all lands once the fault is mended.
+void expectKeptToldAndSavedOnceMended(const WriteFault& fault, FaultFixture& f, const LocalStore& store,
+                                      const Notifications& notifications) {
+  QTest::qWait(300);  // several tries
+  EXPECT_EQ(store.uploadQueue(), queueOf("new")) << "the change stays in memory";
+  EXPECT_EQ(store.settings(), settingsWith(9));
+  EXPECT_EQ(readFileContents(f.filesDuringFault / "upload-queue.json"), encodeStoreJson(queueOf("old")));
+  EXPECT_EQ(readFileContents(f.filesDuringFault / "settings.json"), encodeSettings(settingsWith(4)))
+      << "nothing asked for later lands before the failing write";
+  EXPECT_FALSE(fs::exists(f.filesDuringFault / "archives/trip.json"));
+  EXPECT_EQ(linesWith(f.logFile, "local store: cannot save upload-queue.json: " + fault.reason +
+                                     "; keeping the change and trying again"),
+            1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications().isEmpty(); }, 5000));
+  const auto notification = notifications().front();
+  EXPECT_EQ(notification.arguments.value(3).toString(), "Zephalt can't save its files");
+  EXPECT_TRUE(notification.arguments.value(4).toString().contains(QString::fromStdString(fault.reason)))
+      << notification.arguments.value(4).toString().toStdString();
+
+  fault.mend(f);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(f.folder / "settings.json") && savedEverything(f); }, 10'000))
+      << "lands without being assigned again";
+  EXPECT_EQ(linesWith(f.logFile, "local store: saving works again; saved upload-queue.json"), 1);
+  EXPECT_EQ(linesWith(f.logFile, "cannot save"), 1) << "one line for the whole spell";
+  QTest::qWait(100);
+  EXPECT_EQ(notifications().size(), 1) << "one notification for the whole spell";
 }
 
 TEST(LocalStoreWriteFaults, AChangeThatCannotBeSavedWaitsInOrderIsToldOnceAndLandsWhenTheDiskTakesItAgain) {
@@ -157,37 +230,13 @@ TEST(LocalStoreWriteFaults, AChangeThatCannotBeSavedWaitsInOrderIsToldOnceAndLan
 
       fault.make(f);
       store.setUploadQueue(queueOf("new"));  // the queue after an upload finished
-      store.setSettings(settingsWith(9));    // asked for later: must not land first
+      store.save(tripRecord());              // asked for later: must not land first
+      store.setSettings(settingsWith(9));
       store.flush();
-      QTest::qWait(300);  // several tries
-
-      EXPECT_EQ(store.uploadQueue(), queueOf("new")) << "the change stays in memory";
-      EXPECT_EQ(store.settings(), settingsWith(9));
-      EXPECT_EQ(readFileContents(f.filesDuringFault / "upload-queue.json"), encodeStoreJson(queueOf("old")));
-      EXPECT_EQ(readFileContents(f.filesDuringFault / "settings.json"), encodeSettings(settingsWith(4)))
-          << "nothing asked for later lands before the failing write";
-      EXPECT_EQ(linesWith(f.logFile, "local store: cannot save upload-queue.json: " + fault.reason +
-                                         "; keeping the change and trying again"),
-                1);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications().isEmpty(); }, 5000));
-      const auto notification = notifications().front();
-      EXPECT_EQ(notification.arguments.value(3).toString(), "Zephalt can't save its files");
-      EXPECT_TRUE(notification.arguments.value(4).toString().contains(QString::fromStdString(fault.reason)))
-          << notification.arguments.value(4).toString().toStdString();
-
-      fault.mend(f);
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] {
-            return fs::exists(f.folder / "settings.json") &&
-                   readFileContents(f.folder / "settings.json") == encodeSettings(settingsWith(9));
-          },
-          10'000))
-          << "lands without being assigned again";
-      EXPECT_EQ(readFileContents(f.folder / "upload-queue.json"), encodeStoreJson(queueOf("new")));
-      EXPECT_EQ(linesWith(f.logFile, "local store: saving works again; saved upload-queue.json"), 1);
-      EXPECT_EQ(linesWith(f.logFile, "cannot save"), 1) << "one line for the whole spell";
-      QTest::qWait(100);
-      EXPECT_EQ(notifications().size(), 1) << "one notification for the whole spell";
+      if (fault.reason.empty())
+        expectMadeAgainAndSaved(f, notifications);
+      else
+        expectKeptToldAndSavedOnceMended(fault, f, store, notifications);
     }
     QDBusConnection::disconnectFromBus(connection);
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -86,20 +87,46 @@ std::variant<T, ReadFailure> readStoreFile(const fs::path& path, Decode& decode)
 }
 
 /// Whether a failure to write a store file is one that no retry can mend: a name the file system
-/// cannot hold, or something in the file's place that cannot be replaced or moved away.
+/// cannot hold, something in the file's place that cannot be replaced or moved away, a file
+/// larger than the file system takes. A busy file (EBUSY: another program, an indexer or a virus
+/// scanner holding it on a network share) is let go sooner or later, so it is retried.
 bool isLasting(const std::error_code& code) {
   return code == std::errc::filename_too_long || code == std::errc::is_a_directory ||
-         code == std::errc::device_or_resource_busy || code == std::errc::invalid_argument ||
-         code == std::errc::too_many_symbolic_link_levels || code == std::errc::cross_device_link ||
-         code == std::errc::file_too_large;
+         code == std::errc::invalid_argument || code == std::errc::too_many_symbolic_link_levels ||
+         code == std::errc::cross_device_link || code == std::errc::file_too_large;
 }
 
-/// `paths` as a list for a person: "a, b and c".
-std::string listed(const std::vector<fs::path>& paths) {
+/// Room the store leaves on a file system beyond a file's own size before it writes there again
+/// after running out of space: the file system's own bookkeeping, and a little for the programs
+/// that were waiting for the same space.
+constexpr std::uint64_t spareBytes = 1 << 20;
+
+/// Whether the file system of `folder` has room for a file of `bytes` and the spare; `true`
+/// when that cannot be told.
+bool hasRoomIn(const fs::path& folder, std::size_t bytes) {
+  const auto available = freeSpaceOfNearestExistingFolder(folder);
+  return !available || static_cast<std::uint64_t>(*available) >= bytes + spareBytes;
+}
+
+/// Makes `folder` (and the folders above it) when nothing is there: a store folder removed while
+/// the app runs. Returns whether it made it. Throws std::system_error when it cannot; something
+/// else in its place is left for the write to report.
+bool makeFolderIfMissing(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0 || errno != ENOENT) return false;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw std::system_error(error, "cannot make " + folder.string());
+  return true;
+}
+
+/// `items` as a list for a person: "a, b and c", each item as `describe` gives it.
+template <typename Item, typename Describe>
+std::string listed(const std::vector<Item>& items, Describe describe) {
   std::string text;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i > 0) text += i + 1 == paths.size() ? " and " : ", ";
-    text += paths[i].string();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += describe(items[i]);
   }
   return text;
 }
@@ -187,7 +214,10 @@ LocalStore::LocalStore(fs::path directory, ActivityLog& log, std::shared_ptr<Not
       log_(log),
       notifier_(std::move(notifier)),
       writer_([this](const fs::path& fileName, const std::string& text) { writeOnWriterThread(fileName, text); },
-              writerReports(), backoff) {
+              writerReports(), backoff,
+              [this](const fs::path& fileName, std::size_t bytes) {
+                return hasRoomIn((directory_ / fileName).parent_path(), bytes);
+              }) {
   std::error_code ignored;
   fs::create_directories(directory_ / archivesFolder, ignored);
   removeLeftoverTemporaries();
@@ -199,6 +229,7 @@ LocalStore::LocalStore(fs::path directory, ActivityLog& log, std::shared_ptr<Not
   cachedQueue_ = load<std::vector<QueuedUpload>>(queueFile, decodeStoreJson<std::vector<QueuedUpload>>);
   cachedRestores_ = load<std::vector<PendingRestore>>(restoresFile, decodeStoreJson<std::vector<PendingRestore>>);
   catalogs.get();
+  tellAboutFilesLeftAlone();
 }
 
 void LocalStore::removeLeftoverTemporaries() const {
@@ -227,9 +258,11 @@ T LocalStore::load(const fs::path& fileName, Decode&& decode) {
     {
       std::lock_guard guard(lock_);
       leftAlone_.insert(fileName);
+      unreadAtStart_.emplace_back(fileName, failure.reason);
     }
     log_.write("local store: could not read " + fileName.string() + " (" + failure.reason +
-               "); started without it and will not write over it until the next start");
+               "); started without it and will not write over it until the next start, so changes to it are "
+               "kept only until Zephalt quits");
   }
   return T();
 }
@@ -251,8 +284,13 @@ void LocalStore::loadArchives() {
   if (error && error != std::errc::no_such_file_or_directory) {
     // The catalogs that are there stay as they are; new ones are still written.
     catalogsUnlisted_ = true;
+    {
+      std::lock_guard guard(lock_);
+      unreadAtStart_.emplace_back(archivesFolder, error.message());
+    }
     log_.write("local store: could not list " + std::string(archivesFolder) + " (" + error.message() +
-               "); started without its catalogs and will not write over them until the next start");
+               "); started without its catalogs and will not write over them until the next start, so changes to "
+               "them are kept only until Zephalt quits");
   }
   // Name order, so which of two files holding the same id wins does not depend on the file system.
   std::sort(names.begin(), names.end());
@@ -283,6 +321,8 @@ void LocalStore::writeOnWriterThread(const fs::path& fileName, const std::string
   }
   if (leftAlone_.contains(fileName)) return;
   try {
+    const fs::path folder = (directory_ / fileName).parent_path();
+    if (makeFolderIfMissing(folder)) log_.write("local store: " + folder.string() + " was missing; made it again");
     setAsideIfUnreadable(fileName);
     writeFileAtomically(directory_ / fileName, text);
   } catch (const std::system_error& error) {
@@ -334,15 +374,36 @@ StoreWriter::Reports LocalStore::writerReports() {
           [this](const fs::path& path, const std::string& reason) {
             log_.write("local store: cannot save " + path.string() + ": " + reason +
                        "; the change is kept in memory only");
+            if (notifier_)
+              notifier_->notify("Zephalt can't save its files",
+                                "Saving " + path.string() + " in " + directory_.string() + " failed: " + reason +
+                                    ". Zephalt cannot save this change; it is kept only until Zephalt quits.");
           },
       .unsaved =
           [this](const std::vector<fs::path>& paths, const std::string& reason) {
-            const std::string line = "could not save " + listed(paths) + " in " + directory_.string() +
-                                     " before quitting: " + reason;
+            const std::string line = "could not save " +
+                                     listed(paths, [](const fs::path& path) { return path.string(); }) + " in " +
+                                     directory_.string() + " before quitting: " + reason;
             log_.write("local store: " + line);
             ActivityLog::reportOnStandardError(line);
           },
   };
+}
+
+void LocalStore::tellAboutFilesLeftAlone() {
+  if (unreadAtStart_.empty() || !notifier_) return;
+  // The catalogs were read on several threads: a fixed order reads better.
+  std::sort(unreadAtStart_.begin(), unreadAtStart_.end());
+  const bool one = unreadAtStart_.size() == 1;
+  const std::string what =
+      one ? unreadAtStart_.front().first.string() + " in " + directory_.string() +
+                " failed: " + unreadAtStart_.front().second
+          : listed(unreadAtStart_, [](const auto& file) { return file.first.string() + " (" + file.second + ")"; }) +
+                " in " + directory_.string() + " failed";
+  notifier_->notify("Zephalt can't read its files", "Reading " + what + ". Zephalt leaves " +
+                                                        (one ? "it as it is" : "them as they are") +
+                                                        " for the next start; changes to " + (one ? "it" : "them") +
+                                                        " are kept only until Zephalt quits.");
 }
 
 LocalStore::~LocalStore() = default;

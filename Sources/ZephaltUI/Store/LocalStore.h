@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ZephaltCore/ActivityLog.h"
@@ -35,8 +36,10 @@ class Notifier;
 /// (a folder, a pipe, a link) gives the default value, and before the first write over it the
 /// original is moved aside to "<name>.unreadable-<UTC time>", with one activity-log line naming
 /// it. A file that could not be read for another reason (too many open files, an I/O error, no
-/// permission), twice in a row, also gives the default, but is left exactly as it is for the
-/// whole run: the store never writes over it, and says so once in the log. The only files the
+/// permission, no memory), twice in a row, also gives the default, but is left exactly as it is
+/// for the whole run: the store never writes over it, so changes to it live only in memory until
+/// the app quits; one activity-log line per file and one desktop notification at start say so,
+/// naming the files and the reasons. The only files the
 /// store deletes are its own leftover temporary files (of writes killed mid-way), at
 /// construction. Other components keep their own files in `directory()` too. There is no size
 /// limit on reading the store's own files: whatever it writes, it reads back.
@@ -45,13 +48,18 @@ class Notifier;
 /// it to the store's one writer thread (`StoreWriter`), which encodes and writes the files one
 /// after another in the order of the assignments, so the caller never waits for the disk. A
 /// queued upload's files and plan are encoded once and their text reused while they stay the
-/// same. A write that fails (a full disk, a read-only or removed folder) is kept and tried again
-/// until it lands, and the writes after it wait for it, so the files on disk always show the
-/// store as it was at one moment: the caller still sees no error and the value stays in memory.
-/// When writing starts to fail, one activity-log line and one desktop notification say so; one
-/// line says when it works again. `flush()` waits for the writes; destroying the store (or
-/// `finishWrites()`) tries each waiting write once more and reports what it could not save on
-/// standard error and in the log.
+/// same. Before each try the file's folder (the store folder, "archives") is made again when it
+/// is missing, with a log line. A write that fails (a full disk, a read-only folder, a file held
+/// busy, no memory to encode it) is kept and tried again until it lands, and the writes after it
+/// wait for it, so the files on disk always show the store as it was at one moment: the caller
+/// still sees no error and the value stays in memory. After running out of space a retry waits
+/// until the file system has room for the file again, rather than filling it at every try. When
+/// writing starts to fail, one activity-log line and one desktop notification say so; one line
+/// says when it works again. A change no retry can save (a name too long for the file system, a
+/// folder where the file goes, a value that cannot be encoded) is dropped with a log line and a
+/// notification. `flush()` waits for the writes; destroying the store (or `finishWrites()`)
+/// writes what is waiting, in order, until the first write that still fails, and names that one
+/// and the rest as not saved on standard error and in the log.
 ///
 /// Thread-safe: one (non-recursive) lock guards every value; each call takes it once, so values
 /// and writes follow the order of the calls. Values are handed out as copies; changing one member
@@ -121,9 +129,11 @@ class LocalStore {
   /// at least once since the call (a failing write is tried again at once).
   void flush() const;
 
-  /// For the last moments of the process: writes everything assigned so far, trying a failing
-  /// write once more, and names what could still not be saved on standard error and in the log.
-  /// Later assignments change only the values in memory. Idempotent; any thread.
+  /// For the last moments of the process: writes everything assigned so far, in order, trying a
+  /// failing write once more; at the first write that still fails it stops, and names that file
+  /// and every one behind it as not saved on standard error and in the log (so the files on disk
+  /// still show one moment). Later assignments change only the values in memory. Idempotent; any
+  /// thread.
   void finishWrites() const;
 
  private:
@@ -134,10 +144,10 @@ class LocalStore {
   void writeFile(const std::filesystem::path& fileName, StoreWriter::Encode encode) const;
 
   /// Writes `text` to `fileName` (relative to the store folder) on the writer's thread: nothing
-  /// for a file in `leftAlone_` (or a catalog found unread, see `catalogsUnlisted_`), else sets
-  /// an unreadable original aside first and writes
-  /// atomically. Throws `StoreWriter::Unwritable` for a failure no retry can mend, and
-  /// std::system_error for one that may pass.
+  /// for a file in `leftAlone_` (or a catalog found unread, see `catalogsUnlisted_`), else makes
+  /// its folder when it is missing, sets an unreadable original aside and writes atomically.
+  /// Throws `StoreWriter::Unwritable` for a failure no retry can mend, and std::system_error for
+  /// one that may pass.
   void writeOnWriterThread(const std::filesystem::path& fileName, const std::string& text);
 
   /// Called on the writer's thread before every write of `fileName` (relative to the store
@@ -151,8 +161,13 @@ class LocalStore {
   void setAsideIfUnreadable(const std::filesystem::path& fileName);
 
   /// What the writer's reports become: activity-log lines, a desktop notification when writing
-  /// starts to fail, and a line on standard error for what a finishing store could not save.
+  /// starts to fail or a change is dropped, and a line on standard error for what a finishing
+  /// store could not save.
   StoreWriter::Reports writerReports();
+
+  /// At the end of construction: one desktop notification naming every file `leftAlone_` holds
+  /// for a failed read (and "archives" when it could not be listed), with the reasons.
+  void tellAboutFilesLeftAlone();
 
   /// Reads `fileName` with `decode`, giving `T()` when the file is missing and also when it
   /// cannot be read or decoded: a damaged file or one that is no regular file then enters
@@ -181,6 +196,9 @@ class LocalStore {
   /// Whether "archives" could not be listed at construction: a catalog file found there before
   /// the store first writes it was never read and joins `leftAlone_`.
   bool catalogsUnlisted_ = false;
+  /// What could not be read at construction for a reason that may pass, with the reason: the
+  /// files of `leftAlone_`, and "archives" when `catalogsUnlisted_`.
+  std::vector<std::pair<std::filesystem::path, std::string>> unreadAtStart_;
   /// Catalogs the writer's thread found missing while `catalogsUnlisted_`: the store's own since.
   std::set<std::filesystem::path> writtenCatalogs_;
   AppSettings cachedSettings_;
