@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -49,6 +50,8 @@ ArchiveRow::ArchiveRow(const ArchiveRecord& record, QWidget* parent) : QAbstract
                  Qt::AlignVCenter);
   // The children only show; every click lands on the row.
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The row is a plain rectangle of the list.
+  FocusRing::attach(this, 0);
 }
 
 std::int64_t ArchiveRow::totalBytes(const ArchiveRecord& record) {
