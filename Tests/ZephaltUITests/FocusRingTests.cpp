@@ -11,10 +11,12 @@
 #include "GalleryShots.h"
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/FocusRing.h"
+#include "ZephaltUI/Brand/Picker.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
+#include "ZephaltUI/Brand/TickBox.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/FindSpace/TreemapCard.h"
 #include "ZephaltUI/Main/ArchiveRow.h"
@@ -62,6 +64,13 @@ const FocusCase focusCases[] = {
     {"choice card", [] { return itself(new ChoiceCard(true, "hare", "Standard", "Sooner.", nullptr)); }},
     {"legend entry", [] { return itself(new LegendButton(FileKind::photos, 2'000'000, false)); }},
     {"archive row", [] { return itself(new ArchiveRow(photos())); }},
+    {"tick box", [] { return itself(new TickBox("I have Amazon Prime", ZPFont::body())); }},
+    {"picker",
+     [] {
+       auto* picker = new Picker;
+       picker->addItem("12 months");
+       return itself(picker);
+     }},
 };
 
 /// The colour 2 points left of `widget`'s middle, where its ring runs, in `page` rendered now.
@@ -86,7 +95,8 @@ TEST(FocusRing, TabShowsItAroundEachControlAndAClickDoesNot) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     const QSize size = focused->size();
 
-    QTest::mouseClick(focused, Qt::LeftButton);  // gives the focus to those a click focuses
+    QTest::mouseClick(focused, Qt::LeftButton);                              // gives the focus to those a click focuses
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // the picker's list
     EXPECT_FALSE(FocusRing::isShown(focused));
     EXPECT_TRUE(test::colorNear(atTheRing(*page, *focused, Appearance::light), zpBackground.current(), 2));
 

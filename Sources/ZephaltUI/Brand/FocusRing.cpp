@@ -4,7 +4,6 @@
 #include <QFocusFrame>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleHintReturnMask>
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
@@ -13,9 +12,10 @@ namespace zephalt {
 namespace {
 
 /// What a QFocusFrame asks its style about its place: it reaches FocusRing::reach past the
-/// control on every side, it lies above the control on the window (or on the viewport of the
+/// control on every side, and it lies above the control on the window (or on the viewport of the
 /// scroll area the control is in) rather than on the control's own parent, where a parent's edge
-/// would cut it off, and it covers only its band outside the control.
+/// would cut it off. It takes no mask: a band of the frame's edges would cut off the ring's rounded
+/// corners, and it paints nothing over the control anyway.
 class RingPlacement final : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -26,12 +26,8 @@ class RingPlacement final : public QProxyStyle {
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* data) const override {
     if (hint == SH_FocusFrame_AboveWidget) return 1;
-    if (hint != SH_FocusFrame_Mask) return QProxyStyle::styleHint(hint, option, widget, data);
-    auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(data);
-    if (mask == nullptr || option == nullptr) return 0;
-    const int reach = FocusRing::reach;
-    mask->region = QRegion(option->rect) - QRegion(option->rect.marginsRemoved(QMargins(reach, reach, reach, reach)));
-    return 1;
+    if (hint == SH_FocusFrame_Mask) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
 
@@ -82,9 +78,10 @@ FocusRing* FocusRing::follow(QWidget* widget) {
   return tracker != nullptr ? tracker : new FocusRing(widget);
 }
 
-FocusRing* FocusRing::attach(QWidget* control, qreal cornerRadius) {
+FocusRing* FocusRing::attach(QWidget* control, qreal cornerRadius, QWidget* outline) {
   FocusRing* tracker = follow(control);
   tracker->cornerRadius_ = cornerRadius;
+  tracker->outline_ = outline;
   if (tracker->ring_) static_cast<RingFrame*>(tracker->ring_.data())->setCornerRadius(cornerRadius);
   tracker->placeRing();
   return tracker;
@@ -155,7 +152,7 @@ void FocusRing::placeRing() {
     return;
   }
   if (!ring_) ring_ = new RingFrame(widget_->window(), *cornerRadius_);
-  ring_->setWidget(widget_);
+  ring_->setWidget(outline_ ? outline_.data() : widget_);
 }
 
 }  // namespace zephalt

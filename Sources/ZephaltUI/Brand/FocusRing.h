@@ -35,10 +35,11 @@ class FocusRing final : public QObject {
   /// How far the ring reaches beyond the control's rectangle on every side.
   static constexpr int reach = 3;
 
-  /// Draws the ring around `control`, whose outline is its rectangle with corners of
-  /// `cornerRadius`, whenever it shows keyboard focus. A second call for the same control only
-  /// changes the radius. Returns the control's tracker.
-  static FocusRing* attach(QWidget* control, qreal cornerRadius);
+  /// Draws the ring whenever `control` shows keyboard focus, around the rectangle of `outline` with
+  /// corners of `cornerRadius`: a part of the control that shows its shape (a tick box's square),
+  /// or, when null, the control itself. A second call for the same control only changes the
+  /// radius and the outline. Returns the control's tracker.
+  static FocusRing* attach(QWidget* control, qreal cornerRadius, QWidget* outline = nullptr);
   /// Tracks whether `widget` shows keyboard focus, without drawing anything (see shownChanged).
   /// Returns the widget's tracker, the one `attach` made if it was called before.
   static FocusRing* follow(QWidget* widget);
@@ -80,6 +81,8 @@ class FocusRing final : public QObject {
   bool shown_ = false;
   /// The ring's corner radius; none for a widget that is only followed.
   std::optional<qreal> cornerRadius_;
+  /// The part of the widget the ring goes round; null for all of it.
+  QPointer<QWidget> outline_;
   QPointer<QFocusFrame> ring_;
 };
 

@@ -13,6 +13,7 @@
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/ArchiveStatusBadge.h"
+#include "ZephaltUI/Main/SectionPage.h"
 
 namespace zephalt {
 
@@ -50,8 +51,8 @@ ArchiveRow::ArchiveRow(const ArchiveRecord& record, QWidget* parent) : QAbstract
                  Qt::AlignVCenter);
   // The children only show; every click lands on the row.
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-  // The row is a plain rectangle of the list.
-  FocusRing::attach(this, 0);
+  // The row has no outline of its own: the ring takes the corners of the list it lies in.
+  FocusRing::attach(this, ListCard::cornerRadius);
 }
 
 std::int64_t ArchiveRow::totalBytes(const ArchiveRecord& record) {
