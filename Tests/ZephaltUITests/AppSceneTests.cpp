@@ -780,6 +780,7 @@ TEST_F(AppSceneTest, Gallery) {
     test::useAppearance(appearance);
     saveSceneShot(*sheet, "analysis-sheet", appearance);
   }
+  test::saveFocusShots(*sheet, "analysis-sheet-focus");
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   ASSERT_TRUE(app->queue().isUploading());
 
@@ -797,6 +798,9 @@ TEST_F(AppSceneTest, Gallery) {
     menu->adjustSize();
     saveSceneShot(*menu, "tray-menu", appearance);
   }
+  app->setSection(Section::archives);
+  QApplication::processEvents();
+  test::saveFocusShots(scene->window(), "window-focus", footerNameMayShorten(*view().footer()));
   app->queue().cancel("id-Old laptop");
   app->queue().cancel("id-Scans");
   for (Appearance appearance : test::bothAppearances) {
