@@ -102,8 +102,6 @@ void FocusRing::passFocus(const QWidget* from, QWidget* to) {
   tracker->setShown(to->hasFocus());
 }
 
-QFocusFrame* FocusRing::ring() const { return ring_ && ring_->widget() != nullptr ? ring_.data() : nullptr; }
-
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
   if (watched == widget_ && event->type() == QEvent::FocusIn)
     focusIn(static_cast<QFocusEvent*>(event)->reason());

@@ -51,11 +51,8 @@ class FocusRing final : public QObject {
 
   /// Gives `to` the focus from `from`, which is going away (a button that a new state hides),
   /// showing keyboard focus on `to` when `from` showed it: a keyboard user keeps seeing where the
-  /// next key acts. `to` should be followed.
+  /// next key acts.
   static void passFocus(const QWidget* from, QWidget* to);
-
-  /// The ring drawn now, or null while none shows (for tests).
-  QFocusFrame* ring() const;
 
   ~FocusRing() override;
 
