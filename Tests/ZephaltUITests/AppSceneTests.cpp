@@ -51,13 +51,18 @@
 #include "ZephaltUI/AppModel.h"
 #include "ZephaltUI/Brand/BrandProgressBar.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Costs/CostsModel.h"
 #include "ZephaltUI/Costs/CostsView.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
 #include "ZephaltUI/Fakes/FakeStorageService.h"
 #include "ZephaltUI/Fakes/SilentNotifier.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
+#include "ZephaltUI/FindSpace/FindSpaceView.h"
+#include "ZephaltUI/FindSpace/MoveToTrashSheet.h"  // FindSpaceView.h needs it complete
 #include "ZephaltUI/Main/AppScene.h"
+#include "ZephaltUI/Main/ArchiveDetailView.h"  // ArchiveListView.h needs it complete
+#include "ZephaltUI/Main/ArchiveListView.h"
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/MenuBarContent.h"
 #include "ZephaltUI/Main/Quitting.h"
@@ -256,6 +261,43 @@ TEST_F(AppSceneTest, TheSidebarVisitsFivePagesAndAnEmptyClickKeepsTheSection) {
 
   app->setSection(Section::archives);  // the model drives the sidebar too
   EXPECT_EQ(list->currentRow(), 0);
+}
+
+TEST_F(AppSceneTest, TheKeyboardReachesTheSidebarAndMovesBetweenSections) {
+  makeScene();
+  scene->showWindow();
+  scene->window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&scene->window()));
+  QListWidget* list = view().sidebar();
+  // Tab goes on through the page and round to the sidebar again.
+  bool leftTheSidebar = false;
+  for (int press = 0; press < 30 && !(leftTheSidebar && list->hasFocus()); ++press) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    leftTheSidebar = leftTheSidebar || !list->hasFocus();
+  }
+  ASSERT_TRUE(leftTheSidebar && list->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(list));
+
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(app->section(), Section::findSpace);
+  EXPECT_NE(pageAs<FindSpaceView>(), nullptr);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(app->section(), Section::archives);
+  EXPECT_NE(pageAs<ArchiveListView>(), nullptr);
+  ASSERT_TRUE(list->hasFocus());
+
+  // The current row, and only it, shows the focus while the sidebar holds it.
+  const QRect current = list->visualItemRect(list->currentItem());
+  const QRect other = list->visualItemRect(list->item(1));
+  const QImage focused = list->viewport()->grab().toImage();
+  list->clearFocus();
+  const QImage unfocused = list->viewport()->grab().toImage();
+  EXPECT_NE(focused.copy(current), unfocused.copy(current));
+  EXPECT_EQ(focused.copy(other), unfocused.copy(other));
+
+  clickRow(Section::costs);  // a click gives the sidebar the focus without showing it
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_FALSE(FocusRing::isShown(list));
 }
 
 TEST_F(AppSceneTest, FinishingTheWizardShowsTheArchiveList) {
@@ -738,6 +780,7 @@ TEST_F(AppSceneTest, Gallery) {
     test::useAppearance(appearance);
     saveSceneShot(*sheet, "analysis-sheet", appearance);
   }
+  test::saveFocusShots(*sheet, "analysis-sheet-focus");
   QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
   ASSERT_TRUE(app->queue().isUploading());
 
@@ -755,6 +798,9 @@ TEST_F(AppSceneTest, Gallery) {
     menu->adjustSize();
     saveSceneShot(*menu, "tray-menu", appearance);
   }
+  app->setSection(Section::archives);
+  QApplication::processEvents();
+  test::saveFocusShots(scene->window(), "window-focus", footerNameMayShorten(*view().footer()));
   app->queue().cancel("id-Old laptop");
   app->queue().cancel("id-Scans");
   for (Appearance appearance : test::bothAppearances) {

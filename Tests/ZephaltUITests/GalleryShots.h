@@ -35,6 +35,13 @@ void saveGalleryShots(QWidget& widget, const QString& name, const std::vector<La
 /// it has, so a window that does not follow the appearance shows it.
 void saveWindowShots(QWidget& window, const QString& name, const std::vector<LayoutAllowance>& allowed = {});
 
+/// Like saveGalleryShots for keyboard focus: shows and activates `window` (a window of its own),
+/// presses Tab until the focus has gone once round it, and puts the area around each control it
+/// stopped on (with the reach of its focus ring) into one image per appearance, so every control
+/// shows its keyboard focus at once. The layout is checked at each stop, the ring included. Tab
+/// scrolls a scroll area to its stop: give `window` room for all of its content.
+void saveFocusShots(QWidget& window, const QString& name, const std::vector<LayoutAllowance>& allowed = {});
+
 /// Saves `image`, `shown` rendered in `appearance`, as <name>-light.png or <name>-dark.png in the
 /// gallery folder, and checks `shown` for layout faults as it is laid out now. Fails the current
 /// test when the file cannot be written or a fault shows.

@@ -16,6 +16,9 @@
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/CardModifier.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/LinkButton.h"
+#include "ZephaltUI/Brand/Picker.h"
+#include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
@@ -23,8 +26,14 @@
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
+#include "ZephaltUI/Brand/TextField.h"
+#include "ZephaltUI/Brand/TickBox.h"
 #include "ZephaltUI/Brand/ZPFont.h"
+#include "ZephaltUI/FindSpace/TreemapCard.h"
 #include "ZephaltUI/Main/PageHeader.h"
+#include "ZephaltUI/Settings/DisclosureGroup.h"
+#include "ZephaltUI/Settings/Stepper.h"
+#include "ZephaltUI/Settings/ToggleSwitch.h"
 #include "ZephaltUI/Wizard/ChoiceCard.h"
 #include "ZephaltUI/Wizard/ErrorNote.h"
 
@@ -132,6 +141,42 @@ std::unique_ptr<QWidget> galleryPage() {
                          zpPrimarySoft));
   layout->addWidget(symbolSheet());
   return test::onPage(content, 760, 28);
+}
+
+/// Every branded control that takes the keyboard focus, in the states that look different.
+std::unique_ptr<QWidget> focusPage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
+  auto* on = new ToggleSwitch;
+  on->setChecked(true);
+  auto* field = new TextField;
+  field->setPlaceholderText("5");
+  field->setFixedWidth(80);
+  auto* picker = new Picker;
+  picker->addItem("12 months");
+  layout->addWidget(row({primaryButton("Start upload"), quietButton("Pause", zpPrimary),
+                         quietButton("Remove", zpTextSecondary), quietButton("Move to Trash", zpDanger)}));
+  layout->addWidget(row({new ToggleSwitch, on, new Stepper(1, 7), field, picker}));
+  layout->addWidget(row({new PlainButton("chevron.left", "Archives", ZPFont::body(), zpPrimary),
+                         new PlainButton("xmark", QString(), ZPFont::body(), zpTextSecondary),
+                         new LinkButton("Choose folders\u2026", ZPFont::body(), zpPrimary),
+                         new LegendButton(FileKind::photos, 2'000'000, true),
+                         new LegendButton(FileKind::documents, 350'000, false)}));
+  layout->addWidget(new TickBox("I have Amazon Prime", ZPFont::body()));
+  auto* advanced = new DisclosureGroup(new SectionTitle("Advanced"), new Help("Bucket and region."), 10);
+  layout->addWidget(card(column({advanced}), zpSurface));
+  layout->addWidget(new ChoiceCard(true, "tortoise", "Economy, about 2 to 3 days: $1.23",
+                                   "The cheapest way. Best when you're not in a hurry.", nullptr));
+  layout->addWidget(
+      new ChoiceCard(false, "hare", "Standard, about 12 hours: $4.56", "For when you need them sooner.", nullptr));
+  return test::onPage(content, 640, 28);
+}
+
+TEST(Gallery, KeyboardFocusOnEveryControl) {
+  auto page = focusPage();
+  test::saveFocusShots(*page, "focus-rings");
 }
 
 TEST(Gallery, EveryViewInBothAppearances) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFocusFrame>
 #include <QLabel>
 #include <algorithm>
 
@@ -121,6 +122,12 @@ class Checker {
   void checkPlace(const QWidget& widget) {
     const QWidget* parent = widget.parentWidget();
     if (parent == nullptr) return;
+    // A focus ring lies over the window or over a scroll area's viewport: what reaches past its
+    // edge is not drawn.
+    if (qobject_cast<const QFocusFrame*>(&widget) != nullptr) {
+      if (!parent->rect().contains(widget.geometry())) fault(widget, "a focus ring cut off by " + describe(*parent));
+      return;
+    }
     if (const QAbstractScrollArea* area = areaOfViewport(parent)) {
       if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
           widget.geometry().right() > parent->width() - 1)

@@ -25,7 +25,8 @@ struct LayoutAllowance {
 ///  - a widget squeezed below its smallest size, so that part of it is not drawn;
 ///  - a widget reaching outside its parent, which clips it (but for the welcome mark's shadow
 ///    margin, see LayoutCheck.cpp), and content wider than a scroll area that does not scroll
-///    sideways.
+///    sideways;
+///  - a focus ring (FocusRing) reaching past the window or the scroll area's viewport it lies on.
 /// Windows of their own (sheets, menus) are not looked into: each is a shot of its own. Rows that
 /// item views paint themselves are not looked into either. GUI thread only.
 std::vector<std::string> layoutFaults(const QWidget& root, const std::vector<LayoutAllowance>& allowed = {});

@@ -49,6 +49,9 @@ class FakePortalTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A set-up that skipped without a session bus made no connection to undo; a disconnected
+    // QDBusConnection has no bus interface to unregister through.
+    if (!bus_.isConnected()) return;
     bus_.unregisterService(service);
     bus_.unregisterObject(path);
     QDBusConnection::disconnectFromBus("fake-portal");

@@ -123,6 +123,7 @@ TEST(SectionPagesGallery, ArchiveList) {
         "changed files.");
     ArchiveListView view(host);
     shoot(view, "archive-list-full");
+    test::saveFocusShots(view, "archive-list-focus");
   }
 }
 

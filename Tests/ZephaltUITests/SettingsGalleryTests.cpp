@@ -127,6 +127,13 @@ TEST_F(SettingsGallery, PageAfterSuccesses) {
   test::useAppearance(Appearance::light);
 }
 
+TEST_F(SettingsGallery, PageWithKeyboardFocus) {
+  SettingsView page(*model, host);
+  page.advanced()->setExpanded(true);
+  renderPage(page, 900);  // sized to its content
+  test::saveFocusShots(page, "settings-focus");
+}
+
 TEST_F(SettingsGallery, DeleteSheetStates) {
   // The source folder is gone (every file missing) and a later archive builds on this one.
   const auto [record, later] = fixture.saveArchivesWithAGoneFolder();

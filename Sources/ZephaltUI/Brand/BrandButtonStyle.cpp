@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 
+#include "ZephaltUI/Brand/FocusRing.h"
+
 namespace zephalt {
 namespace {
 
@@ -12,11 +14,13 @@ constexpr int iconSpacing = 4;
 
 }  // namespace
 
-BrandButtonStyle::BrandButtonStyle(QFont font, QMargins padding) : font_(std::move(font)), padding_(padding) {}
+BrandButtonStyle::BrandButtonStyle(QFont font, QMargins padding, qreal cornerRadius)
+    : font_(std::move(font)), padding_(padding), cornerRadius_(cornerRadius) {}
 
 void BrandButtonStyle::applyTo(QPushButton* button) {
   setParent(button);
   button->setStyle(this);
+  FocusRing::attach(button, cornerRadius_);
 }
 
 void BrandButtonStyle::polish(QWidget* widget) {

@@ -11,11 +11,12 @@ namespace zephalt {
 /// What the two button looks share: a QProxyStyle for one QPushButton that draws the whole button
 /// itself (background, optional icon, text) from a font, paddings and a background given by the
 /// subclass, makes the whole rectangle the hit area, and follows the appearance because it resolves
-/// colours while painting. Not for use on its own: see PrimaryButtonStyle and QuietButtonStyle.
+/// colours while painting. A button with keyboard focus shows the focus ring (FocusRing) around its
+/// rounded rectangle. Not for use on its own: see PrimaryButtonStyle and QuietButtonStyle.
 class BrandButtonStyle : public QProxyStyle {
   Q_OBJECT
  public:
-  /// Gives `button` this style; the button owns it.
+  /// Gives `button` this style and its focus ring; the button owns both.
   void applyTo(QPushButton* button);
 
   void polish(QWidget* widget) override;
@@ -27,7 +28,8 @@ class BrandButtonStyle : public QProxyStyle {
                    const QWidget* widget) const override;
 
  protected:
-  BrandButtonStyle(QFont font, QMargins padding);
+  /// The label in `font` with `padding` around it, on a background whose corners have `cornerRadius`.
+  BrandButtonStyle(QFont font, QMargins padding, qreal cornerRadius);
 
   /// Paints the background into `rect` for a button in `state`.
   virtual void drawBackground(QPainter& painter, const QRectF& rect, State state) const = 0;
@@ -40,6 +42,7 @@ class BrandButtonStyle : public QProxyStyle {
  private:
   QFont font_;
   QMargins padding_;
+  qreal cornerRadius_;
 };
 
 }  // namespace zephalt

@@ -4,11 +4,15 @@
 
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandColors.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 
 namespace zephalt {
 
 Picker::Picker(QWidget* parent) : QComboBox(parent) {
   applyColors();
+  // The style's own mark of keyboard focus is a faint line inside the box; the ring goes round
+  // the box, whose corners the style rounds by about 2.
+  FocusRing::attach(this, 2);
   connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &Picker::applyColors);
 }
 

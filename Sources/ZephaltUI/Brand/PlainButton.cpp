@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 
@@ -18,6 +19,7 @@ PlainButton::PlainButton(const QString& symbol, const QString& title, const QFon
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (!title.isEmpty()) setAccessibleName(title);
+  FocusRing::attach(this, focusCornerRadius);
 }
 
 qreal PlainButton::symbolWidth() const { return symbol_.isEmpty() ? 0 : symbolBoxSize(ZPFont::designSize(font())); }

@@ -9,7 +9,7 @@
 namespace zephalt {
 
 PrimaryButtonStyle::PrimaryButtonStyle()
-    : BrandButtonStyle(ZPFont::system(13, QFont::DemiBold), QMargins(16, 8, 16, 8)) {}
+    : BrandButtonStyle(ZPFont::system(13, QFont::DemiBold), QMargins(16, 8, 16, 8), cornerRadius) {}
 
 void PrimaryButtonStyle::apply(QPushButton* button) { (new PrimaryButtonStyle)->applyTo(button); }
 

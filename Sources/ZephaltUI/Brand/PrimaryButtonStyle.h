@@ -7,7 +7,7 @@ namespace zephalt {
 /// The filled button: 13-point semibold text in zpOnPrimary with 16 of padding left and right and
 /// 8 above and below, on zpPrimary in a rounded rectangle of radius 8. The fill is 35 % opaque
 /// while disabled (pressing then changes nothing), 80 % while pressed and opaque otherwise; the
-/// text stays fully opaque. The whole rectangle takes clicks.
+/// text stays fully opaque. The whole rectangle takes clicks; keyboard focus shows the focus ring.
 ///
 ///   auto* start = new QPushButton(tr("Start upload"));
 ///   PrimaryButtonStyle::apply(start);

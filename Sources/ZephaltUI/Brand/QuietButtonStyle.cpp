@@ -9,7 +9,7 @@
 namespace zephalt {
 
 QuietButtonStyle::QuietButtonStyle(BrandColor color)
-    : BrandButtonStyle(ZPFont::system(13, QFont::Medium), QMargins(14, 7, 14, 7)), color_(color) {}
+    : BrandButtonStyle(ZPFont::system(13, QFont::Medium), QMargins(14, 7, 14, 7), cornerRadius), color_(color) {}
 
 void QuietButtonStyle::apply(QPushButton* button, BrandColor color) { (new QuietButtonStyle(color))->applyTo(button); }
 

@@ -8,7 +8,7 @@ namespace zephalt {
 /// The outlined button: 13-point medium text in `color` (40 % opaque while disabled) with 14 of
 /// padding left and right and 7 above and below, on zpSurface (60 % opaque while pressed) in a
 /// rounded rectangle of radius 8, outlined inside its edge by 1 of zpBorder at full strength
-/// whether enabled or not. The whole rectangle takes clicks.
+/// whether enabled or not. The whole rectangle takes clicks; keyboard focus shows the focus ring.
 ///
 ///   auto* pause = new QPushButton(tr("Pause"));
 ///   QuietButtonStyle::apply(pause, zpPrimary);

@@ -10,28 +10,24 @@
 
 #include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 
 namespace zephalt {
 
-/// The square, drawn from the button's state. As tall as the label's first line, so that with
-/// both top-aligned the box sits in the middle of that line.
+/// The square, drawn from the button's state; the focus ring goes round it.
 class TickBox::Box : public QWidget {
  public:
-  Box(TickBox& owner, const QFont& font) : QWidget(&owner), owner_(owner) {
-    const int line = qCeil(QFontMetricsF(font).lineSpacing());
-    setFixedSize(boxEdge, std::max(boxEdge, line));
-  }
+  explicit Box(TickBox& owner) : QWidget(&owner), owner_(owner) { setFixedSize(boxEdge, boxEdge); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!owner_.isEnabled()) painter.setOpacity(disabledOpacity);
-    const QRectF square(0, (height() - boxEdge) / 2.0, boxEdge, boxEdge);
+    const QRectF square = rect();
     if (!owner_.isChecked()) {
-      const BrandColor line = owner_.hasFocus() ? zpPrimary : zpTextSecondary;
-      drawCardShape(painter, square, cornerRadius, zpSurface.current(), line.current(), owner_.hasFocus() ? 1.5 : 1);
+      drawCardShape(painter, square, cornerRadius, zpSurface.current(), zpTextSecondary.current(), 1);
       return;
     }
     painter.fillPath(roundedRect(square, cornerRadius), zpPrimary.current());
@@ -50,7 +46,7 @@ class TickBox::Box : public QWidget {
 };
 
 TickBox::TickBox(const QString& text, const QFont& font, const std::optional<QString>& detail, QWidget* parent)
-    : QAbstractButton(parent), box_(new Box(*this, font)), label_(new BrandText(text, font, zpText)) {
+    : QAbstractButton(parent), box_(new Box(*this)), label_(new BrandText(text, font, zpText)) {
   setCheckable(true);
   setText(text);  // for accessibility; the label draws it
   setFocusPolicy(Qt::StrongFocus);
@@ -66,15 +62,23 @@ TickBox::TickBox(const QString& text, const QFont& font, const std::optional<QSt
     setAccessibleDescription(*detail);
   }
 
+  // The box stands in the middle of the label's first line.
+  auto* boxColumn = new QVBoxLayout;
+  const int line = qCeil(QFontMetricsF(font).lineSpacing());
+  boxColumn->setContentsMargins(0, std::max(0, qRound((line - boxEdge) / 2.0)), 0, 0);
+  boxColumn->addWidget(box_);
+  boxColumn->addStretch();
+
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(spacing);
-  row->addWidget(box_, 0, Qt::AlignTop);
+  row->addLayout(boxColumn);
   row->addLayout(words, 1);
 
   // The parts only draw: every click lands on the button itself.
   for (QWidget* part : findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(this, &QAbstractButton::toggled, box_, qOverload<>(&QWidget::update));
+  FocusRing::attach(this, cornerRadius, box_);
 }
 
 void TickBox::setLabel(const QString& text) {
@@ -89,16 +93,6 @@ void TickBox::setTextColor(BrandColor color) {
 
 // The box and the label paint themselves.
 void TickBox::paintEvent(QPaintEvent*) {}
-
-void TickBox::focusInEvent(QFocusEvent* event) {
-  QAbstractButton::focusInEvent(event);
-  box_->update();
-}
-
-void TickBox::focusOutEvent(QFocusEvent* event) {
-  QAbstractButton::focusOutEvent(event);
-  box_->update();
-}
 
 void TickBox::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);

@@ -15,7 +15,8 @@ class Help;
 /// The box lines up with the label's first line. Unticked it is zpSurface outlined in
 /// zpTextSecondary; ticked it is zpPrimary with a zpOnPrimary check mark; disabled it is drawn at
 /// 40 %. Checkable; a click anywhere on box or label toggles it, as does Space when it has focus;
-/// `toggled(bool)` reports each change. Colours are resolved at paint time. GUI thread only.
+/// `toggled(bool)` reports each change. Keyboard focus shows the focus ring around the box
+/// (FocusRing). Colours are resolved at paint time. GUI thread only.
 ///
 ///   auto* prime = new TickBox(tr("I have Amazon Prime"), ZPFont::system(13.5, QFont::DemiBold));
 ///   connect(prime, &TickBox::toggled, &model, &WizardModel::setHasPrime);
@@ -41,8 +42,6 @@ class TickBox : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   class Box;

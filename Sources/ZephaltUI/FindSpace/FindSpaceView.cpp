@@ -347,7 +347,7 @@ void FindSpaceView::stopShowTask() {
 
 void FindSpaceView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), zpBackground.current()); }
 
-// MARK: Parts
+// MARK: Accessors
 
 QPushButton* FindSpaceView::scanButton() const { return scan_->isVisibleTo(this) ? scan_ : nullptr; }
 

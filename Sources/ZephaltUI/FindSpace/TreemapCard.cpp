@@ -8,9 +8,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
@@ -120,7 +121,8 @@ void TreemapCard::rebuildBreadcrumb() {
     for (const std::int64_t folder : breadcrumbPath(*scan, page_.zoom())) {
       breadcrumbLayout_->addWidget(new SymbolView("chevron.right", ZPFont::system(9), zpTextSecondary), 0,
                                    Qt::AlignVCenter);
-      auto* link = new LinkButton(qtText(scan->folders[static_cast<std::size_t>(folder)].name), ZPFont::body(), zpPrimary);
+      auto* link =
+          new LinkButton(qtText(scan->folders[static_cast<std::size_t>(folder)].name), ZPFont::body(), zpPrimary);
       connect(link, &LinkButton::clicked, this, [this, folder] { page_.setZoom(folder); });
       breadcrumbLayout_->addWidget(link, 0, Qt::AlignVCenter);
     }
@@ -249,6 +251,7 @@ LegendButton::LegendButton(FileKind kind, std::int64_t bytes, bool highlighted, 
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  FocusRing::attach(this, sizeHint().height() / 2.0);
 }
 
 QSize LegendButton::sizeHint() const {
@@ -276,13 +279,6 @@ void LegendButton::paintEvent(QPaintEvent*) {
   const QRectF label(swatch.right() + swatchSpacing, 0, bounds.width() - swatch.right() - swatchSpacing,
                      bounds.height());
   painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-  if (hasFocus()) {
-    QColor focus = zpPrimary.current();
-    focus.setAlphaF(0.6);
-    painter.setPen(QPen(focus, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), bounds.height() / 2, bounds.height() / 2);
-  }
 }
 
 }  // namespace zephalt

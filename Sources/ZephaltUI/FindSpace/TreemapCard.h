@@ -98,7 +98,8 @@ class TreemapCard : public QWidget {
 /// One legend entry: a 12 × 12 swatch of the kind's colour (radius 3), 5 of space, then the kind's
 /// name, a blank and its total as a size, in the caption font and zpText, inset 8 left and right
 /// and 4 above and below, on a zpPrimarySoft capsule while it is the highlighted kind. Clicking it
-/// emits clicked(). Colours resolved at paint time. GUI thread only.
+/// emits clicked(). Tab reaches it, a click does not focus it; keyboard focus shows the focus ring
+/// around the capsule (FocusRing). Colours resolved at paint time. GUI thread only.
 class LegendButton : public QAbstractButton {
   Q_OBJECT
  public:

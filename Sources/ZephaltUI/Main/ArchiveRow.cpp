@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -12,6 +13,7 @@
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/ArchiveStatusBadge.h"
+#include "ZephaltUI/Main/SectionPage.h"
 
 namespace zephalt {
 
@@ -49,6 +51,8 @@ ArchiveRow::ArchiveRow(const ArchiveRecord& record, QWidget* parent) : QAbstract
                  Qt::AlignVCenter);
   // The children only show; every click lands on the row.
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The row has no outline of its own: the ring takes the corners of the list it lies in.
+  FocusRing::attach(this, ListCard::cornerRadius);
 }
 
 std::int64_t ArchiveRow::totalBytes(const ArchiveRecord& record) {

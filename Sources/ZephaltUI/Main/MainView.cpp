@@ -12,6 +12,7 @@
 #include "ZephaltUI/Analyze/AnalyzeView.h"
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Costs/CostsModel.h"
@@ -36,13 +37,15 @@ namespace {
 constexpr int symbolRole = Qt::UserRole + 1;
 
 /// A sidebar row in the brand's colours, resolved at paint time: the section's symbol and title,
-/// the chosen row on a rounded zpPrimarySoft plate with its symbol in zpPrimary.
+/// the chosen row on a rounded zpPrimarySoft plate with its symbol in zpPrimary. While the list
+/// shows keyboard focus (FocusRing), the current row's plate is edged with the focus ring's line.
 class SidebarRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   static constexpr int rowHeight = 32;
   static constexpr int sideInset = 8;
+  static constexpr qreal plateRadius = 6;
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight}; }
 
@@ -51,7 +54,14 @@ class SidebarRowDelegate : public QStyledItemDelegate {
     painter->setRenderHint(QPainter::Antialiasing);
     const bool chosen = option.state.testFlag(QStyle::State_Selected);
     const QRectF plate = QRectF(option.rect).adjusted(sideInset, 1, -sideInset, -1);
-    if (chosen) painter->fillPath(roundedRect(plate, 6), zpPrimarySoft.current());
+    if (chosen) painter->fillPath(roundedRect(plate, plateRadius), zpPrimarySoft.current());
+    if (option.state.testFlag(QStyle::State_HasFocus) && FocusRing::isShown(option.widget)) {
+      // Rows touch each other: the ring runs along the inside of the plate's edge.
+      const qreal half = FocusRing::lineWidth / 2;
+      painter->setPen(QPen(zpPrimary.current(), FocusRing::lineWidth));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawPath(roundedRect(plate.adjusted(half, half, -half, -half), plateRadius - half));
+    }
     const QFont font = ZPFont::body();
     const qreal symbolSize = ZPFont::designSize(font);
     const qreal box = symbolBoxSize(symbolSize);
@@ -178,7 +188,10 @@ QWidget* MainView::makeSidebar() {
   sidebar_->setItemDelegate(new SidebarRowDelegate(sidebar_));
   sidebar_->setAutoFillBackground(false);
   sidebar_->viewport()->setAutoFillBackground(false);
-  sidebar_->setFocusPolicy(Qt::NoFocus);
+  // Like a platform list: Tab and a click give it the focus, Up and Down move between the
+  // sections, and the current row shows keyboard focus.
+  sidebar_->setFocusPolicy(Qt::StrongFocus);
+  connect(FocusRing::follow(sidebar_), &FocusRing::shownChanged, sidebar_->viewport(), qOverload<>(&QWidget::update));
   sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (AppModel::Section section : AppModel::allSections) {
     auto* item = new QListWidgetItem(QString::fromUtf8(AppModel::sectionTitle(section)));

@@ -28,6 +28,8 @@ class WizardView;
 ///
 /// Holds no state of its own beyond the widgets: the sidebar writes `AppModel::section` (an empty
 /// selection is ignored, so one row always stays chosen), and everything shown follows the model.
+/// The sidebar is a list in the window's focus chain: Tab reaches it, Up and Down choose the
+/// section above or below, and its current row shows keyboard focus.
 /// At least 860 by 600. GUI thread only; the model must outlive the view.
 class MainView : public QWidget {
   Q_OBJECT

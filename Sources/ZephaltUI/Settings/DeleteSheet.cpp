@@ -9,6 +9,7 @@
 
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/QtText.h"
@@ -128,12 +129,14 @@ void DeleteSheet::showState() {
   const auto& error = model_->error();
   error_->setText(error ? qtText(*error) : QString());
   error_->setVisible(error.has_value() && !deleted);
+  // "Done" takes the focus before the buttons it replaces hide, which would hand it on to the
+  // next widget; it shows the focus ring when the focus it takes came from the keyboard.
+  done_->setVisible(deleted);
+  done_->setDefault(deleted);
+  if (deleted) FocusRing::passFocus(focusWidget(), done_);
   cancel_->setVisible(!deleted);
   delete_->setVisible(!deleted);
   delete_->setEnabled(model_->canDelete());
-  done_->setVisible(deleted);
-  done_->setDefault(deleted);
-  if (deleted) done_->setFocus();
 }
 
 void DeleteSheet::fitHeight() {

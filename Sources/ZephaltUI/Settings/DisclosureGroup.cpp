@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandColors.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 
 namespace zephalt {
 
@@ -26,6 +27,7 @@ class DisclosureHeader : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FocusRing::attach(this, DisclosureGroup::focusCornerRadius);
   }
 
   QSize sizeHint() const override { return layout()->sizeHint(); }

@@ -9,12 +9,14 @@ namespace zephalt {
 /// A disclosure group: a header row (a chevron pointing right while collapsed and down while
 /// expanded, then the label) and below it, only while expanded, the content, `spacing` under the
 /// header. A click anywhere on the header row, or Space or Return while it has focus, flips the
-/// state. Starts collapsed. GUI thread only.
+/// state. Keyboard focus shows the focus ring around the header row (FocusRing), whose corners are
+/// rounded by `focusCornerRadius`. Starts collapsed. GUI thread only.
 class DisclosureGroup : public QWidget {
   Q_OBJECT
  public:
   static constexpr int chevronBox = 14;
   static constexpr int chevronSpacing = 6;
+  static constexpr qreal focusCornerRadius = 4;
 
   /// Takes ownership of `label` and `content`.
   DisclosureGroup(QWidget* label, QWidget* content, int spacing, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 
 namespace zephalt {
 
@@ -36,6 +37,7 @@ Stepper::Stepper(int minimum, int maximum, QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(maximum), value_(minimum) {
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  FocusRing::attach(this, stepperCornerRadius);
 }
 
 void Stepper::setValue(int value) {

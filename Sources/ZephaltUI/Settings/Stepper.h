@@ -10,7 +10,7 @@ namespace zephalt {
 /// by one within `minimum`–`maximum` and emits `stepped` with the new value; a half whose step
 /// would leave the range is faded and does nothing. A value outside the range (set by the
 /// program) is shown as it is: stepping towards the range moves it to the nearest bound.
-/// GUI thread only.
+/// Keyboard focus shows the focus ring around it (FocusRing). GUI thread only.
 class Stepper : public QWidget {
   Q_OBJECT
  public:

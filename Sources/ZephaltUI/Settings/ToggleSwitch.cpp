@@ -4,6 +4,7 @@
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 
 namespace zephalt {
 
@@ -16,6 +17,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  FocusRing::attach(this, trackHeight / 2.0);
 }
 
 QSize ToggleSwitch::sizeHint() const { return {trackWidth, trackHeight}; }
@@ -37,13 +39,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   knobShape.addEllipse(knobRect);
   drawShadow(painter, knobShape, QColor(0, 0, 0, 60), 2, QPointF(0, 0.5));
   painter.fillPath(knobShape, Qt::white);
-  if (hasFocus()) {
-    QColor ring = zpPrimary.current();
-    ring.setAlphaF(0.5);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(roundedRect(track.adjusted(1, 1, -1, -1), trackHeight / 2.0 - 1));
-  }
 }
 
 }  // namespace zephalt

@@ -6,8 +6,9 @@ namespace zephalt {
 
 /// A switch-style toggle: a capsule 38 wide and 22 high, filled with zpPrimary when on and
 /// zpBorder when off, with a white knob at the side of its state; the whole control at 40 %
-/// while disabled. A checkable button: a click or Space flips it and emits `toggled`. It has no
-/// visible label; give it an accessible name. Colours are resolved at paint time. GUI thread only.
+/// while disabled. A checkable button: a click or Space flips it and emits `toggled`. Keyboard
+/// focus shows the focus ring around the capsule (FocusRing). It has no visible label; give it an
+/// accessible name. Colours are resolved at paint time. GUI thread only.
 class ToggleSwitch : public QAbstractButton {
   Q_OBJECT
  public:

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/ProgressBar.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
@@ -163,12 +164,14 @@ void UploadRowView::showControls() {
   const std::pair<QPushButton*, bool> buttons[] = {{pause_, canPause}, {remove_, !canPause}, {resume_, canResume}};
   // Hiding the focused button would pass the focus on to the next widget of the window (another
   // row's Remove, say) and scroll the page there: the button now in its place, the last one shown,
-  // takes the focus instead. So Space after Space pauses and resumes the same upload.
-  const bool losesFocus =
-      std::ranges::any_of(buttons, [](const auto& button) { return !button.second && button.first->hasFocus(); });
+  // takes the focus instead, with the focus ring when the hidden one showed it. So Space after
+  // Space pauses and resumes the same upload, and the keyboard user sees which button is next.
+  const auto* losing =
+      std::ranges::find_if(buttons, [](const auto& button) { return !button.second && button.first->hasFocus(); });
   for (const auto& [button, shown] : buttons)
     if (shown) button->show();
-  if (losesFocus) (canPause ? pause_ : canResume ? resume_ : remove_)->setFocus(Qt::OtherFocusReason);
+  if (losing != std::end(buttons))
+    FocusRing::passFocus(losing->first, canPause ? pause_ : canResume ? resume_ : remove_);
   for (const auto& [button, shown] : buttons)
     if (!shown) button->hide();
 }

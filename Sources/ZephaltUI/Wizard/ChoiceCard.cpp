@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/SymbolLabel.h"
 #include "ZephaltUI/Brand/SymbolView.h"
@@ -43,6 +44,7 @@ ChoiceCard::ChoiceCard(bool selected, const QString& symbol, const QString& titl
   // The parts only draw: every click lands on the card itself.
   for (QWidget* part : findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (action) connect(this, &QAbstractButton::clicked, this, std::move(action));
+  FocusRing::attach(this, cornerRadius);
 }
 
 void ChoiceCard::setSelected(bool selected) {

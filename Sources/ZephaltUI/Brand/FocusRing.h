@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class QFocusFrame;
+class QWidget;
+
+namespace zephalt {
+
+/// Shows which control holds the keyboard focus, as the platform's own controls do: only while
+/// the control holds a focus that reached it from the keyboard (Tab, Backtab or a shortcut), not
+/// one it got from a click or from the program. A focus that leaves with its window or for a
+/// pop-up comes back as it left.
+///
+/// `attach` draws the ring for the control: 2 wide in zpPrimary (resolved at paint time), 1 outside
+/// the control's outline, its corners concentric with the control's own. The ring is a QFocusFrame
+/// over the control's window (or over the viewport of the scroll area the control is in), raised
+/// above its siblings and transparent to the mouse, that follows the control as it moves: the
+/// control keeps its size and no parent of the control cuts the ring off. `follow` only tracks the
+/// state, for a widget that draws its focus itself (a list marks its current row).
+///
+///   auto* pause = new QPushButton(tr("Pause"));
+///   FocusRing::attach(pause, 8);
+///
+/// One tracker per widget: it is a child of the widget and goes with it, its ring too. GUI thread
+/// only.
+class FocusRing final : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr qreal lineWidth = 2;
+  /// Space between the control's outline and the ring.
+  static constexpr qreal gap = 1;
+  /// How far the ring reaches beyond the control's rectangle on every side.
+  static constexpr int reach = 3;
+
+  /// Draws the ring whenever `control` shows keyboard focus, around the rectangle of `outline` with
+  /// corners of `cornerRadius`: a part of the control that shows its shape (a tick box's square),
+  /// or, when null, the control itself. A second call for the same control only changes the
+  /// radius and the outline. Returns the control's tracker.
+  static FocusRing* attach(QWidget* control, qreal cornerRadius, QWidget* outline = nullptr);
+  /// Tracks whether `widget` shows keyboard focus, without drawing anything (see shownChanged).
+  /// Returns the widget's tracker, the one `attach` made if it was called before.
+  static FocusRing* follow(QWidget* widget);
+
+  /// Whether `widget` holds the focus now and got it from the keyboard; false for a widget that
+  /// no tracker follows.
+  static bool isShown(const QWidget* widget);
+  bool isShown() const { return shown_; }
+
+  /// Gives `to` the focus from `from`, which is going away (a button that a new state hides),
+  /// showing keyboard focus on `to` when `from` showed it: a keyboard user keeps seeing where the
+  /// next key acts.
+  static void passFocus(const QWidget* from, QWidget* to);
+
+  ~FocusRing() override;
+
+ signals:
+  /// The widget started or stopped showing keyboard focus.
+  void shownChanged(bool shown);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit FocusRing(QWidget* widget);
+
+  void focusIn(Qt::FocusReason reason);
+  void focusOut(Qt::FocusReason reason);
+  void setShown(bool shown);
+  void placeRing();
+
+  QWidget* widget_;
+  /// Whether the focus the widget holds, or held when its window or a pop-up took it, came from
+  /// the keyboard.
+  bool fromKeyboard_ = false;
+  bool shown_ = false;
+  /// The ring's corner radius; none for a widget that is only followed.
+  std::optional<qreal> cornerRadius_;
+  /// The part of the widget the ring goes round; null for all of it.
+  QPointer<QWidget> outline_;
+  QPointer<QFocusFrame> ring_;
+};
+
+}  // namespace zephalt

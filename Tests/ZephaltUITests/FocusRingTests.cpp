@@ -1,0 +1,154 @@
+// The focus ring of the branded controls: Tab shows it around the control, a click does not, and
+// the control keeps its size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "GalleryShots.h"
+#include "WidgetTesting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
+#include "ZephaltUI/Brand/Picker.h"
+#include "ZephaltUI/Brand/PlainButton.h"
+#include "ZephaltUI/Brand/PrimaryButtonStyle.h"
+#include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/SectionTitle.h"
+#include "ZephaltUI/Brand/TickBox.h"
+#include "ZephaltUI/Brand/ZPFont.h"
+#include "ZephaltUI/FindSpace/TreemapCard.h"
+#include "ZephaltUI/Main/ArchiveRow.h"
+#include "ZephaltUI/Settings/DisclosureGroup.h"
+#include "ZephaltUI/Settings/Stepper.h"
+#include "ZephaltUI/Settings/ToggleSwitch.h"
+#include "ZephaltUI/Wizard/ChoiceCard.h"
+
+namespace zephalt {
+namespace {
+
+struct FocusCase {
+  const char* name;
+  /// The control, and the widget in it that takes the focus (the control itself but for the
+  /// disclosure group, whose header does).
+  std::function<std::pair<QWidget*, QWidget*>()> make;
+};
+
+std::pair<QWidget*, QWidget*> itself(QWidget* control) { return {control, control}; }
+
+QPushButton* styled(void (*apply)(QPushButton*)) {
+  auto* button = new QPushButton("Start upload");
+  apply(button);
+  return button;
+}
+
+ArchiveRecord photos() {
+  ArchiveRecord record;
+  record.id = "photos";
+  record.name = "Photos 2019";
+  return record;
+}
+
+const FocusCase focusCases[] = {
+    {"primary button", [] { return itself(styled(PrimaryButtonStyle::apply)); }},
+    {"quiet button", [] { return itself(styled([](QPushButton* b) { QuietButtonStyle::apply(b, zpDanger); })); }},
+    {"switch", [] { return itself(new ToggleSwitch); }},
+    {"stepper", [] { return itself(new Stepper(1, 7)); }},
+    {"disclosure group",
+     [] {
+       auto* group = new DisclosureGroup(new SectionTitle("Advanced"), new QWidget, 10);
+       return std::pair<QWidget*, QWidget*>{group, group->header()};
+     }},
+    {"plain button", [] { return itself(new PlainButton("chevron.left", "Archives", ZPFont::body(), zpPrimary)); }},
+    {"choice card", [] { return itself(new ChoiceCard(true, "hare", "Standard", "Sooner.", nullptr)); }},
+    {"legend entry", [] { return itself(new LegendButton(FileKind::photos, 2'000'000, false)); }},
+    {"archive row", [] { return itself(new ArchiveRow(photos())); }},
+    {"tick box", [] { return itself(new TickBox("I have Amazon Prime", ZPFont::body())); }},
+    {"picker",
+     [] {
+       auto* picker = new Picker;
+       picker->addItem("12 months");
+       return itself(picker);
+     }},
+};
+
+/// The colour 2 points left of `widget`'s middle, where its ring runs, in `page` rendered now.
+QColor atTheRing(QWidget& page, const QWidget& widget, Appearance appearance) {
+  test::useAppearance(appearance);
+  const QImage image = test::renderOver(page, zpBackground.current());
+  const QPoint middle = widget.mapTo(&page, QPoint(0, widget.height() / 2));
+  return test::pixel(image, middle.x() - 2, middle.y());
+}
+
+TEST(FocusRing, TabShowsItAroundEachControlAndAClickDoesNot) {
+  for (const FocusCase& focusCase : focusCases) {
+    SCOPED_TRACE(focusCase.name);
+    const auto [control, focused] = focusCase.make();
+    auto* column = new QWidget;
+    auto* layout = new QHBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(control);
+    auto page = test::onPage(column, 420);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const QSize size = focused->size();
+
+    QTest::mouseClick(focused, Qt::LeftButton);                              // gives the focus to those a click focuses
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // the picker's list
+    EXPECT_FALSE(FocusRing::isShown(focused));
+    EXPECT_TRUE(test::colorNear(atTheRing(*page, *focused, Appearance::light), zpBackground.current(), 2));
+
+    focused->clearFocus();
+    QTest::keyClick(page.get(), Qt::Key_Tab);
+    ASSERT_TRUE(focused->hasFocus());
+    EXPECT_TRUE(FocusRing::isShown(focused));
+    for (const Appearance appearance : test::bothAppearances)
+      EXPECT_TRUE(test::colorNear(atTheRing(*page, *focused, appearance), zpPrimary.resolved(appearance), 2))
+          << test::appearanceName(appearance);
+    EXPECT_EQ(focused->size(), size);
+    EXPECT_EQ(test::layoutFaults(*page), std::vector<std::string>());
+
+    focused->clearFocus();
+    EXPECT_FALSE(FocusRing::isShown(focused));
+    test::useAppearance(Appearance::light);
+  }
+}
+
+TEST(FocusRing, KeyboardFocusComesBackWithItsWindowAndPassesToTheButtonThatTakesOver) {
+  auto* column = new QWidget;
+  auto* layout = new QHBoxLayout(column);
+  auto* pause = QuietButtonStyle::makeButton("Pause", zpPrimary);
+  auto* resume = QuietButtonStyle::makeButton("Resume", zpPrimary);
+  layout->addWidget(pause);
+  layout->addWidget(resume);
+  auto page = test::onPage(column, 420);
+  QWidget other;
+  page->show();
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+
+  ASSERT_TRUE(pause->hasFocus());  // the window's first focus, which shows no ring
+  EXPECT_FALSE(FocusRing::isShown(pause));
+  QTest::keyClick(page.get(), Qt::Key_Tab);
+  ASSERT_TRUE(resume->hasFocus());
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(FocusRing::isShown(resume));
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  EXPECT_TRUE(FocusRing::isShown(resume));
+
+  FocusRing::passFocus(resume, pause);
+  EXPECT_TRUE(pause->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(pause));
+  QTest::mouseClick(resume, Qt::LeftButton);
+  FocusRing::passFocus(resume, pause);  // a click's focus passes on without a ring
+  EXPECT_TRUE(pause->hasFocus());
+  EXPECT_FALSE(FocusRing::isShown(pause));
+}
+
+}  // namespace
+}  // namespace zephalt
