@@ -307,17 +307,29 @@ TEST(ArchiveDetailView, TheRemovalSheetWaitsBusyWhileTheFilesMove) {
   EXPECT_FALSE(fs::exists(fixture.root / "docs/a.txt"));
 }
 
-TEST(ArchiveDetailView, TheRemovalSheetOpensAtOnceAndChecksTheFilesOnAWorker) {
-  DetailFixture fixture;
-  auto gate = std::make_shared<test::Gate>();
+/// The page whose removal sheet's check of the first file waits at `gate`; `asked` counts the
+/// files the check was asked about.
+struct HeldCheckFixture : DetailFixture {
+  std::shared_ptr<test::Gate> gate = std::make_shared<test::Gate>();
   test::OpenAtEnd openAtEnd{gate};
-  auto asked = std::make_shared<std::atomic<int>>(0);
-  auto& view = fixture.open({}, test::heldCheck(gate, asked));
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  RemoveSheet* sheet = view.removeSheet();
+  std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+  /// Opens the page and its removal sheet, and waits until the check holds at the gate; null when
+  /// no sheet opened or the check never arrived.
+  RemoveSheet* openSheet() {
+    auto& page = open({}, test::heldCheck(gate, asked));
+    QTest::mouseClick(page.removeButton(), Qt::LeftButton);
+    RemoveSheet* sheet = page.removeSheet();
+    if (sheet == nullptr || !test::processEventsUntil([&] { return gate->arrivals() == 1; })) return nullptr;
+    return sheet;
+  }
+};
+
+TEST(ArchiveDetailView, TheRemovalSheetOpensAtOnceAndChecksTheFilesOnAWorker) {
+  HeldCheckFixture fixture;
+  RemoveSheet* sheet = fixture.openSheet();
   ASSERT_NE(sheet, nullptr);
   // The check of the first file waits at the gate: the sheet is up and answering meanwhile.
-  ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_TRUE(sheet->isChecking());
   EXPECT_EQ(sheet->count(), std::nullopt);
@@ -328,45 +340,39 @@ TEST(ArchiveDetailView, TheRemovalSheetOpensAtOnceAndChecksTheFilesOnAWorker) {
   EXPECT_TRUE(sheet->moveButton()->isVisible());
   EXPECT_FALSE(sheet->moveButton()->isEnabled());
   QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
-  EXPECT_FALSE(view.model().isRemoving());
+  EXPECT_FALSE(fixture.model().isRemoving());
   EXPECT_EQ(sheet->cancelButton()->text(), "Cancel");
   EXPECT_TRUE(sheet->cancelButton()->isEnabled());
 
-  gate->open();
+  fixture.gate->open();
   ASSERT_TRUE(test::processEventsUntil([&] { return !sheet->isChecking(); }));
   EXPECT_EQ(sheet->count(), 4);
   EXPECT_EQ(sheet->summaryText(), "4 files, 20 bytes");
   EXPECT_TRUE(sheet->busySpinner()->isHidden());
   EXPECT_TRUE(sheet->busyText()->isHidden());
   EXPECT_TRUE(sheet->moveButton()->isEnabled());
-  EXPECT_EQ(*asked, 4);
+  EXPECT_EQ(*fixture.asked, 4);
 }
 
 TEST(ArchiveDetailView, CancellingTheRemovalSheetStopsTheCheckBeforeItsNextFile) {
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "Cancel");
-    DetailFixture fixture;
-    auto gate = std::make_shared<test::Gate>();
-    test::OpenAtEnd openAtEnd{gate};
-    auto asked = std::make_shared<std::atomic<int>>(0);
-    auto& view = fixture.open({}, test::heldCheck(gate, asked));
-    QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-    RemoveSheet* sheet = view.removeSheet();
+    HeldCheckFixture fixture;
+    RemoveSheet* sheet = fixture.openSheet();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
     if (escape)
       QTest::keyClick(sheet, Qt::Key_Escape);
     else
       QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(view.removeSheet(), nullptr);
-    EXPECT_FALSE(view.model().isCheckingRemovable());
+    EXPECT_EQ(fixture.view->removeSheet(), nullptr);
+    EXPECT_FALSE(fixture.model().isCheckingRemovable());
     // The file in hand is checked; the stop ends the check before the next.
-    gate->open();
+    fixture.gate->open();
     ASSERT_TRUE(waitForAllWorkers(std::chrono::seconds(10)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(*asked, 1);
-    EXPECT_EQ(view.model().removableSummary(), std::nullopt);
-    EXPECT_TRUE(view.resultBadge()->isHidden());
+    EXPECT_EQ(*fixture.asked, 1);
+    EXPECT_EQ(fixture.model().removableSummary(), std::nullopt);
+    EXPECT_TRUE(fixture.view->resultBadge()->isHidden());
     EXPECT_TRUE(fs::exists(fixture.root / "docs/a.txt"));
   }
 }
