@@ -46,7 +46,8 @@ class TrashRefusals {
  public:
   /// Notes that the Trash refused `item` with `error`. A `TrashRefused` counts under its `cause()`
   /// and tells its `reason()`; any other exception counts under its `what()` with every
-  /// occurrence of the item's path taken out, and tells its `what()`.
+  /// occurrence of the item's path taken out, and tells its `what()`. A reason that names the
+  /// item in some other way (its last component alone) makes a cause of its own.
   void add(const std::filesystem::path& item, const std::exception& error);
 
   /// Writes one line per cause to `log`, in the order the causes first came up:
