@@ -21,8 +21,9 @@
 //                                        progress reports, Pause, the upload finishing, Start
 //                                        upload, the Settings page, the delete sheet, the Costs
 //                                        page, the Archives page, Find space "Free", and the big
-//                                        archive's removal sheet and "Move to Trash"; beside a
-//                                        plain `cp` of the queue file and of the big catalog
+//                                        archive's removal sheet (opening it and its count of the
+//                                        files still on disk) and "Move to Trash"; beside a plain
+//                                        `cp` of the queue file and of the big catalog
 //
 // The upload that runs is the big catalog's folder uploaded again (same id, same files), so its
 // finish rewrites that catalog and the store keeps its two catalogs round after round. Before
@@ -482,11 +483,13 @@ class Actions {
          {"open the window (launch saves the queue)", "Resume (the upload starts)",
           "Start upload (confirm; the upload starts)", "Pause", "the upload finishes", "open the Settings page",
           "open the delete sheet", "open the Costs page", "open the Archives page", "Find space \"Free\"",
-          "open the removal sheet", "Move to Trash (every file moves)", "progress: longest pass"})
+          "open the removal sheet and count", "Move to Trash (every file moves)", "progress: longest pass"})
       std::printf("  %-44s %s  peak %5.0f MB\n", name, rows_[name].text().c_str(),
                   static_cast<double>(peaks_[name]) / 1e6);
     std::printf("  %-44s %s\n", "progress: GUI time per report", rows_["per report"].text().c_str());
     std::printf("  %-44s %s\n", "progress: last report shown after", rows_["lag"].text().c_str());
+    std::printf("  %-44s %s  (%s)\n", "removal sheet: until the count is in", rows_["count"].text().c_str(),
+                countedText_.c_str());
     std::printf("  %-44s %s  (%s)\n", "Move to Trash: until the sheet closes", rows_["removal"].text().c_str(),
                 removedText_.c_str());
     std::printf("  peak memory of the run: %.0f MB\n", static_cast<double>(peakBytes_) / 1e6);
@@ -590,8 +593,9 @@ class Actions {
         [&] { return freed; });
   }
 
-  /// Opens the big archive, opens its removal sheet (which checks every file) and moves them all
-  /// to the Trash, then goes back to the list. The files are written and the Trash emptied first.
+  /// Opens the big archive, opens its removal sheet (which checks every file on a worker) and, once
+  /// the count is in, moves them all to the Trash, then goes back to the list. The files are
+  /// written and the Trash emptied first.
   void removalRound() {
     fs::remove_all(homeFolder(dir_) / ".local" / "share" / "Trash");
     placeFiles(libraryRoot(dir_), upload_.files);
@@ -600,9 +604,11 @@ class Actions {
     list->openArchive(libraryID);
     settle([&] { return list->detail() != nullptr; });
     ArchiveDetailView* detail = list->detail();
-    record(
-        "open the removal sheet", [&] { detail->removeButton()->click(); },
-        [&] { return detail->removeSheet() != nullptr; });
+    const Pass open = record(
+        "open the removal sheet and count", [&] { detail->removeButton()->click(); },
+        [&] { return detail->removeSheet() != nullptr && !detail->removeSheet()->isChecking(); });
+    rows_["count"].add(open.totalMs);
+    countedText_ = detail->removeSheet()->summaryText().toStdString();
     const Pass move = record(
         "Move to Trash (every file moves)", [&] { detail->removeSheet()->moveButton()->click(); },
         [&] { return detail->removeSheet() == nullptr; });
@@ -622,6 +628,7 @@ class Actions {
   std::map<std::string, Row> rows_;
   std::map<std::string, std::int64_t> peaks_;
   std::int64_t peakBytes_ = 0;
+  std::string countedText_;
   std::string removedText_;
 };
 

@@ -7,9 +7,9 @@
 #     fresh processes (target: start-up at most 1.5 x the bare decode), with their peak memory;
 #   - the longest GUI pass of every action (target at most 100 ms) and the GUI time per progress
 #     report (target at most 2 ms), beside a plain cp of the queue file and of the big catalog;
-#   - how long moving the big archive's files to the Trash takes until its sheet closes (the files
-#     are written into its folder, sparse, before each round; the Trash is one inside the scratch
-#     folder).
+#   - how long the big archive's removal sheet takes to count the files still on disk, and moving
+#     them to the Trash until its sheet closes (the files are written into its folder, sparse,
+#     before each round; the Trash is one inside the scratch folder).
 # Needs about 2 GB and 3 million free inodes in the temporary folder and takes 30 to 60 minutes.
 #   Benchmarks/large_store.sh [ROUNDS]   (default 5)
 set -euo pipefail

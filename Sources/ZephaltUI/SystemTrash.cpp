@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "ZephaltCore/ActivityLog.h"
+#include "ZephaltUI/TrashRefusals.h"
 
 namespace zephalt {
 namespace {
@@ -49,27 +48,15 @@ fs::path topFolderOf(const fs::path& folder) {
   return current;
 }
 
-/// `text` with every control character written as "\xNN": a line feed in a file name (GIO's
-/// messages name the file too) cannot split a log line or make up one of its own.
-std::string oneLine(std::string_view text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      line += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      line += escaped;
-    }
-  }
-  return line;
+/// The item's name as GIO writes it into its reasons.
+std::string displayNameOf(const fs::path& item) {
+  const std::unique_ptr<gchar, decltype(&g_free)> name(g_filename_display_name(item.c_str()), g_free);
+  return name ? std::string(name.get()) : item.string();
 }
 
-/// Logs why `item` stays where it is and throws that: the callers count only what moved.
+/// Throws why `item` stays where it is: the callers count only what moved and log the reasons.
 [[noreturn]] void refuse(const fs::path& item, const std::string& why, std::errc code) {
-  ActivityLog::shared().write("trash: could not move " + oneLine(item.string()) + " to the Trash: " + oneLine(why));
-  throw fs::filesystem_error("Could not move to the Trash: " + why, item, std::make_error_code(code));
+  throw TrashRefused(item, why, std::make_error_code(code), {item.string(), displayNameOf(item)});
 }
 
 /// For an item on another file system than the home folder, GIO picks that drive's Trash: the

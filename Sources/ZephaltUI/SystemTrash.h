@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "ZephaltUI/TrashRefusals.h"
+
 namespace zephalt {
 
 /// Moves `item` to the user's Trash as the freedesktop.org Trash standard lays down, through
@@ -18,12 +20,11 @@ namespace zephalt {
 ///   another path;
 /// - the path is passed on as bytes: a name that is not valid UTF-8 moves that very file.
 ///
-/// Throws std::filesystem::filesystem_error naming `item` and GIO's reason when the move fails
-/// (the item is missing, a Trash folder cannot be made or written, the drive has no usable
-/// Trash); nothing is moved then, and the activity log (`ActivityLog::shared()`) gets the line
-/// "trash: could not move <item> to the Trash: <reason>", control characters written as "\xNN",
-/// since the callers report only how many files moved. Never waits for anything but the file
-/// system.
+/// Throws `TrashRefused` (a std::filesystem::filesystem_error naming `item`) with GIO's reason when
+/// the move fails (the item is missing, a Trash folder cannot be made or written, the drive has no
+/// usable Trash); nothing is moved then. Logs nothing: a caller moving many files collects the
+/// refusals in a `TrashRefusals` and logs them once per reason. Never waits for anything but the
+/// file system.
 ///
 /// GIO reads $HOME and $XDG_DATA_HOME once per process, the first time any part of the process
 /// asks GLib for them, and a forked child keeps what its parent read: a process that changes them

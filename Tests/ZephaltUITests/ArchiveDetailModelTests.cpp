@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -15,8 +16,11 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "TestHome.h"
+#include "ZephaltCore/ActivityLog.h"
+#include "ZephaltCore/Files.h"
 #include "ZephaltCore/PriceTable.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
+#include "ZephaltUI/TrashRefusals.h"
 #include "ZephaltUI/Worker.h"
 
 namespace zephalt {
@@ -309,16 +313,22 @@ void writeFile(const fs::path& path, const std::string& content, Date modified =
 }
 
 /// A folder archived with files "keep.txt", "sub/b.txt" and "sub/c.txt" (all "hello", at
-/// `stamp`), a sentinel file beside the folder, and a trash that records and really removes.
+/// `stamp`), a sentinel file beside the folder, a trash that records and really removes, and the
+/// activity log the removals write to.
 struct RemovalFixture {
   test::TemporaryFolder temporary;
   fs::path root = temporary / "Holiday";
   fs::path sentinel = temporary / "sentinel.txt";
+  ActivityLog log{temporary / "activity.log"};
   std::vector<fs::path> trashed;
   std::thread::id trashThread;
   int failOn = -1;  ///< the call number (from 0) at which the trash fails
   int holdOn = -1;  ///< the call number (from 0) that waits at `gate` first
   std::shared_ptr<test::Gate> gate = std::make_shared<test::Gate>();
+  /// Runs after the first file has moved.
+  std::function<void()> afterFirstMove;
+  /// When set, the trash refuses every file it gives a reason for.
+  std::function<std::optional<std::string>(const fs::path&)> refusal;
 
   RemovalFixture() {
     for (const char* name : {"keep.txt", "sub/b.txt", "sub/c.txt"}) writeFile(root / name, "hello");
@@ -340,13 +350,24 @@ struct RemovalFixture {
         failOn = -1;
         throw std::runtime_error("the trash is full");
       }
+      if (const auto reason = refusal ? refusal(file) : std::nullopt)
+        throw TrashRefused(file, *reason, std::make_error_code(std::errc::not_supported), {file.string()});
       trashed.push_back(file);
       fs::remove(file);
+      if (trashed.size() == 1 && afterFirstMove) afterFirstMove();
     };
   }
 
   ArchiveDetailModel model(ArchiveRecord record) {
-    return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), stamp, trash());
+    return ArchiveDetailModel(std::move(record), PriceTable::usEast1(), stamp, trash(), {}, &log);
+  }
+
+  /// The messages the removals logged, without their time stamps.
+  std::vector<std::string> logged() const {
+    std::vector<std::string> messages;
+    std::istringstream in(fs::exists(temporary / "activity.log") ? readFileContents(temporary / "activity.log") : "");
+    for (std::string line; std::getline(in, line);) messages.push_back(line.substr(line.find(' ') + 1));
+    return messages;
   }
 
   static std::vector<std::string> pathsOf(const std::vector<CatalogFile>& files) {
@@ -406,6 +427,54 @@ TEST(ArchiveDetailModelRemoval, MovesWhatItCanAndCounts) {
   // The record keeps every file; what was moved is simply no longer removable.
   EXPECT_EQ(model.record().files.size(), 3U);
   EXPECT_EQ(RemovalFixture::pathsOf(model.removableFiles()), (std::vector<std::string>{"sub/b.txt"}));
+}
+
+TEST(ArchiveDetailModelRemoval, AFileChangedAfterTheCheckStaysWhereItIs) {
+  // Moving the first file saves "sub/c.txt" again, its size unchanged: a new version of it.
+  RemovalFixture fixture;
+  auto model = fixture.model(fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"}));
+  model.checkRemovableFiles();
+  ASSERT_TRUE(test::processEventsUntil([&] { return model.removableSummary().has_value(); }));
+  EXPECT_EQ(model.removableSummary(), (RemovableSummary{3, 15}));
+  fixture.afterFirstMove = [&] { writeFile(fixture.root / "sub/c.txt", "HELLO", stamp + std::chrono::seconds(1)); };
+  EXPECT_EQ(removeAll(model), 2);
+  EXPECT_EQ(fixture.trashed, (std::vector<fs::path>{fixture.root / "keep.txt", fixture.root / "sub/b.txt"}));
+  EXPECT_EQ(readFileContents(fixture.root / "sub/c.txt"), "HELLO");
+}
+
+TEST(ArchiveDetailModelRemoval, TheTrashsRefusalsAreLoggedOncePerReason) {
+  const std::string internal = "Trashing on system internal mounts is not supported";
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>(const fs::path&)> refusal;
+    std::vector<std::string> lines;  ///< with "<root>" for the archived folder
+  };
+  const std::vector<Case> cases = {
+      {"one reason for every file",
+       [&](const fs::path&) { return internal; },
+       {"trash: could not move 3 files to the Trash (first: <root>/keep.txt): " + internal}},
+      {"a reason naming each file, and another",
+       [&](const fs::path& file) -> std::optional<std::string> {
+         if (file.filename() == "b.txt") return "Permission denied";
+         return "Unable to trash file " + file.string() + " across filesystem boundaries";
+       },
+       {"trash: could not move 2 files to the Trash (first: <root>/keep.txt): Unable to trash file <root>/keep.txt "
+        "across filesystem boundaries",
+        "trash: could not move <root>/sub/b.txt to the Trash: Permission denied"}},
+      {"nothing refused", [](const fs::path&) { return std::nullopt; }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemovalFixture fixture;
+    fixture.refusal = c.refusal;
+    auto model = fixture.model(fixture.record({"keep.txt", "sub/b.txt", "sub/c.txt"}));
+    EXPECT_EQ(removeAll(model), c.lines.empty() ? 3 : 0);
+    std::vector<std::string> lines = fixture.logged();
+    for (auto& line : lines)
+      for (std::size_t at; (at = line.find(fixture.root.string())) != std::string::npos;)
+        line.replace(at, fixture.root.string().size(), "<root>");
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST(ArchiveDetailModelRemoval, IsRemovingFromTheStartUntilTheCountArrives) {

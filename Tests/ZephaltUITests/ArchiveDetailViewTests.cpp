@@ -24,6 +24,7 @@
 #include "ZephaltUI/Main/RemoveSheet.h"
 #include "ZephaltUI/Restore/RestoreModel.h"
 #include "ZephaltUI/Restore/RestoreSheet.h"
+#include "ZephaltUI/Worker.h"
 
 namespace zephalt {
 namespace {
@@ -53,9 +54,11 @@ struct DetailFixture {
     for (auto& object : record.objects) object.uploadedAt = utc(2024, 3, 1);
   }
 
-  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given).
-  ArchiveDetailView& open(ArchiveDetailModel::Trash trash = {}) {
-    auto model = std::make_unique<ArchiveDetailModel>(record, PriceTable::usEast1(), host.clock, std::move(trash));
+  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given) and
+  /// checking them with `check` (the files on disk when not given).
+  ArchiveDetailView& open(ArchiveDetailModel::Trash trash = {}, ArchiveDetailModel::MakeCheck check = {}) {
+    auto model = std::make_unique<ArchiveDetailModel>(record, PriceTable::usEast1(), host.clock, std::move(trash),
+                                                      std::move(check));
     view = std::make_unique<ArchiveDetailView>(host, std::move(model), [this] { ++backs; });
     view->resize(900, 640);
     view->show();
@@ -64,6 +67,14 @@ struct DetailFixture {
   }
   ArchiveDetailModel& model() { return view->model(); }
 };
+
+/// Clicks "Remove from this computer…" and waits until the sheet it opens has its summary.
+RemoveSheet* openCountedRemoveSheet(ArchiveDetailView& view) {
+  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+  RemoveSheet* sheet = view.removeSheet();
+  if (sheet == nullptr || !test::processEventsUntil([&] { return !sheet->isChecking(); })) return nullptr;
+  return sheet;
+}
 
 /// The tags of the rows `view` shows at the top level, in order.
 std::vector<std::string> topLevelTags(const QAbstractItemModel& model) {
@@ -220,8 +231,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   test::DesktopTrash trash;
   test::writeFileAt(fixture.root / "notes.txt", "changed");  // no longer as uploaded
   auto& view = fixture.open();
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  RemoveSheet* sheet = view.removeSheet();
+  RemoveSheet* sheet = openCountedRemoveSheet(view);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->count(), 3);
   EXPECT_EQ(sheet->summaryText(), "3 files, 15 bytes");
@@ -231,8 +241,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   EXPECT_TRUE(view.resultBadge()->isHidden());
   EXPECT_TRUE(fs::exists(fixture.root / "docs/a.txt"));
 
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  ASSERT_NE(view.removeSheet(), nullptr);
+  ASSERT_NE(openCountedRemoveSheet(view), nullptr);
   QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
   ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
   EXPECT_FALSE(view.resultBadge()->isHidden());
@@ -244,8 +253,7 @@ TEST(ArchiveDetailView, RemovalMovesRealFilesIntoTheTrashAndSaysHowMany) {
   EXPECT_TRUE(fs::exists(fixture.root / "notes.txt"));
 
   // Nothing left: "Nothing to remove" with only "Close", which keeps the badge.
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  ASSERT_NE(view.removeSheet(), nullptr);
+  ASSERT_NE(openCountedRemoveSheet(view), nullptr);
   EXPECT_EQ(view.removeSheet()->count(), 0);
   EXPECT_EQ(view.removeSheet()->moveButton(), nullptr);
   EXPECT_EQ(view.removeSheet()->cancelButton()->text(), "Close");
@@ -258,8 +266,7 @@ TEST(ArchiveDetailView, OneMovedFileIsSingular) {
   fixture.record.files.resize(1);  // "docs/a.txt" only
   test::DesktopTrash trash;
   auto& view = fixture.open();
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  ASSERT_NE(view.removeSheet(), nullptr);
+  ASSERT_NE(openCountedRemoveSheet(view), nullptr);
   QTest::mouseClick(view.removeSheet()->moveButton(), Qt::LeftButton);
   ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
   EXPECT_EQ(view.resultBadge()->text(), "Moved 1 file to the Trash");
@@ -273,8 +280,7 @@ TEST(ArchiveDetailView, TheRemovalSheetWaitsBusyWhileTheFilesMove) {
     gate->pass();
     fs::remove(file);
   });
-  QTest::mouseClick(view.removeButton(), Qt::LeftButton);
-  RemoveSheet* sheet = view.removeSheet();
+  RemoveSheet* sheet = openCountedRemoveSheet(view);
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->busySpinner()->isHidden());
   EXPECT_TRUE(sheet->busyText()->isHidden());
@@ -299,6 +305,76 @@ TEST(ArchiveDetailView, TheRemovalSheetWaitsBusyWhileTheFilesMove) {
   ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
   EXPECT_EQ(view.resultBadge()->text(), "Moved 4 files to the Trash");
   EXPECT_FALSE(fs::exists(fixture.root / "docs/a.txt"));
+}
+
+/// The page whose removal sheet's check of the first file waits at `gate`; `asked` counts the
+/// files the check was asked about.
+struct HeldCheckFixture : DetailFixture {
+  std::shared_ptr<test::Gate> gate = std::make_shared<test::Gate>();
+  test::OpenAtEnd openAtEnd{gate};
+  std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+  /// Opens the page and its removal sheet, and waits until the check holds at the gate; null when
+  /// no sheet opened or the check never arrived.
+  RemoveSheet* openSheet() {
+    auto& page = open({}, test::heldCheck(gate, asked));
+    QTest::mouseClick(page.removeButton(), Qt::LeftButton);
+    RemoveSheet* sheet = page.removeSheet();
+    if (sheet == nullptr || !test::processEventsUntil([&] { return gate->arrivals() == 1; })) return nullptr;
+    return sheet;
+  }
+};
+
+TEST(ArchiveDetailView, TheRemovalSheetOpensAtOnceAndChecksTheFilesOnAWorker) {
+  HeldCheckFixture fixture;
+  RemoveSheet* sheet = fixture.openSheet();
+  ASSERT_NE(sheet, nullptr);
+  // The check of the first file waits at the gate: the sheet is up and answering meanwhile.
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->isChecking());
+  EXPECT_EQ(sheet->count(), std::nullopt);
+  EXPECT_TRUE(sheet->busySpinner()->isTurning());
+  EXPECT_TRUE(sheet->busyText()->isVisible());
+  EXPECT_EQ(sheet->busyText()->text(), "Checking files…");
+  ASSERT_NE(sheet->moveButton(), nullptr);
+  EXPECT_TRUE(sheet->moveButton()->isVisible());
+  EXPECT_FALSE(sheet->moveButton()->isEnabled());
+  QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+  EXPECT_FALSE(fixture.model().isRemoving());
+  EXPECT_EQ(sheet->cancelButton()->text(), "Cancel");
+  EXPECT_TRUE(sheet->cancelButton()->isEnabled());
+
+  fixture.gate->open();
+  ASSERT_TRUE(test::processEventsUntil([&] { return !sheet->isChecking(); }));
+  EXPECT_EQ(sheet->count(), 4);
+  EXPECT_EQ(sheet->summaryText(), "4 files, 20 bytes");
+  EXPECT_TRUE(sheet->busySpinner()->isHidden());
+  EXPECT_TRUE(sheet->busyText()->isHidden());
+  EXPECT_TRUE(sheet->moveButton()->isEnabled());
+  EXPECT_EQ(*fixture.asked, 4);
+}
+
+TEST(ArchiveDetailView, CancellingTheRemovalSheetStopsTheCheckBeforeItsNextFile) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel");
+    HeldCheckFixture fixture;
+    RemoveSheet* sheet = fixture.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    if (escape)
+      QTest::keyClick(sheet, Qt::Key_Escape);
+    else
+      QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(fixture.view->removeSheet(), nullptr);
+    EXPECT_FALSE(fixture.model().isCheckingRemovable());
+    // The file in hand is checked; the stop ends the check before the next.
+    fixture.gate->open();
+    ASSERT_TRUE(waitForAllWorkers(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*fixture.asked, 1);
+    EXPECT_EQ(fixture.model().removableSummary(), std::nullopt);
+    EXPECT_TRUE(fixture.view->resultBadge()->isHidden());
+    EXPECT_TRUE(fs::exists(fixture.root / "docs/a.txt"));
+  }
 }
 
 TEST(ArchiveDetailView, ClickingAPhotoRowKeepsThePicksAndMarksNothing) {

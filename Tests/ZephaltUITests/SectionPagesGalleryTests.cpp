@@ -133,11 +133,14 @@ struct DetailShot {
   test::StubHost host;
   std::unique_ptr<ArchiveDetailView> view;
 
-  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given).
-  ArchiveDetailView& open(ArchiveRecord record, ArchiveDetailModel::Trash trash = {}) {
+  /// The page over `record`, moving files with `trash` (the desktop's Trash when not given) and
+  /// checking them with `check` (the files on disk when not given).
+  ArchiveDetailView& open(ArchiveRecord record, ArchiveDetailModel::Trash trash = {},
+                          ArchiveDetailModel::MakeCheck check = {}) {
     view = std::make_unique<ArchiveDetailView>(
         host,
-        std::make_unique<ArchiveDetailModel>(std::move(record), PriceTable::usEast1(), host.clock, std::move(trash)),
+        std::make_unique<ArchiveDetailModel>(std::move(record), PriceTable::usEast1(), host.clock, std::move(trash),
+                                             std::move(check)),
         [] {});
     view->resize(pageSize);
     view->show();
@@ -190,6 +193,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     RemoveSheet some(view.model(), [](std::optional<int>) {});
     some.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !some.isChecking(); }));
     test::saveGalleryShots(some, "archive-detail-remove-sheet");
     auto moved = std::make_shared<std::optional<int>>();
     view.model().removeFromMac([moved](int count) { *moved = count; });
@@ -197,6 +201,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     EXPECT_EQ(*moved, 7);
     RemoveSheet none(view.model(), [](std::optional<int>) {});
     none.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !none.isChecking(); }));
     test::saveGalleryShots(none, "archive-detail-remove-nothing");
     // The result badge after a removal.
     view.confirmRemoval();
@@ -210,10 +215,25 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"));
     view.confirmRemoval();
     ASSERT_NE(view.removeSheet(), nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view.removeSheet()->isChecking(); }));
     ASSERT_NE(view.removeSheet()->moveButton(), nullptr);
     view.removeSheet()->moveButton()->click();
     ASSERT_TRUE(test::processEventsUntil([&] { return view.removeSheet() == nullptr; }));
     shoot(view, "archive-detail-removed");
+  }
+  {
+    // The sheet while it checks the files: the check of the first waits at the gate.
+    DetailShot shot;
+    auto gate = std::make_shared<test::Gate>();
+    test::OpenAtEnd openAtEnd{gate};
+    auto& view = shot.open(galleryHoliday(shot.host.folder / "Holiday"), {},
+                           test::heldCheck(gate, std::make_shared<std::atomic<int>>(0)));
+    RemoveSheet checking(view.model(), [](std::optional<int>) {});
+    checking.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
+    test::saveGalleryShots(checking, "archive-detail-remove-checking");
+    gate->open();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !checking.isChecking(); }));
   }
   {
     // The sheet while the files move: its first move waits at the gate.
@@ -226,6 +246,7 @@ TEST(SectionPagesGallery, ArchiveDetail) {
     });
     RemoveSheet busy(view.model(), [](std::optional<int>) {});
     busy.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !busy.isChecking(); }));
     busy.moveButton()->click();
     ASSERT_TRUE(test::processEventsUntil([&] { return gate->arrivals() == 1; }));
     test::saveGalleryShots(busy, "archive-detail-remove-busy");

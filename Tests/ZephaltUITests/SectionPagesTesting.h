@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "Gate.h"
 #include "HoldingStorageService.h"
 #include "ModelTesting.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
 #include "ZephaltUI/Fakes/FakeAmazonPhotosHelper.h"
+#include "ZephaltUI/Main/ArchiveDetailModel.h"
 #include "ZephaltUI/Main/SectionPagesHost.h"
 #include "ZephaltUI/Restore/RestoresModel.h"
 #include "ZephaltUI/Store/LocalStore.h"
@@ -42,6 +45,18 @@ inline void setModified(const std::filesystem::path& path, Date modified) {
 inline void writeFileAt(const std::filesystem::path& path, const std::string& content, Date modified = fileStamp) {
   writeTextFile(path, content);
   setModified(path, modified);
+}
+
+/// The removal's check of stored files as the archive detail makes it (`storedFileTest`), held at
+/// `gate` when asked about its first file; `asked` counts the files every check made by it was
+/// asked about. Runs on the check's worker.
+inline ArchiveDetailModel::MakeCheck heldCheck(std::shared_ptr<Gate> gate, std::shared_ptr<std::atomic<int>> asked) {
+  return [gate, asked](const std::string& root) {
+    return [gate, asked, check = storedFileTest(root)](const CatalogFile& file) {
+      if ((*asked)++ == 0) gate->pass();
+      return check(file);
+    };
+  };
 }
 
 /// The application as the section pages see it, over real models in a temporary folder. The

@@ -65,21 +65,32 @@ std::string takeLogMessages(const fs::path& file) {
   return messages;
 }
 
-/// "moved", or "refused" when `moveToTrash` threw.
-std::string trashOutcome(const fs::path& item) {
+/// "moved", or "refused" when `moveToTrash` threw; a refusal is added to `refusals`.
+std::string trashOutcome(const fs::path& item, TrashRefusals& refusals) {
   try {
     moveToTrash(item);
     return "moved";
-  } catch (const fs::filesystem_error&) {
+  } catch (const TrashRefused& refused) {
+    refusals.add(item, refused);
     return "refused";
   }
 }
 
-/// `moveToTrash` of `item` in a child process logging to `home.log`.
-std::string trashInChild(const TrashHome& home, const fs::path& item) {
+/// `moveToTrash` of each of `items` in a row, as one pass whose refusals go to the activity log;
+/// the outcomes, separated by blanks.
+std::string trashPass(const std::vector<fs::path>& items) {
+  TrashRefusals refusals;
+  std::string outcomes;
+  for (const auto& item : items) outcomes += (outcomes.empty() ? "" : " ") + trashOutcome(item, refusals);
+  refusals.write(ActivityLog::shared());
+  return outcomes;
+}
+
+/// `trashPass` of `items` in a child process logging to `home.log`.
+std::string trashInChild(const TrashHome& home, const std::vector<fs::path>& items) {
   return test::runInChildProcess([&] {
     prepareChild(home);
-    return trashOutcome(item);
+    return trashPass(items);
   });
 }
 
@@ -113,7 +124,7 @@ TEST(SystemTrash, NamesThatCouldSplitOrRedirectTheInfoFileAreEncoded) {
     writeTextFile(home.files / name, "the file " + name);
     // The name a decoding that replaces every byte that is not UTF-8 would make of it.
     writeTextFile(home.files / "\xEF\xBF\xBD\xEF\xBF\xBD photo.jpg", "another file");
-    ASSERT_EQ(trashInChild(home, home.files / name), "moved");
+    ASSERT_EQ(trashInChild(home, {home.files / name}), "moved");
 
     EXPECT_FALSE(fs::exists(fs::symlink_status(home.files / name)));
     EXPECT_EQ(readFileContents(home.trash / "files" / name), "the file " + name);
@@ -134,18 +145,27 @@ TEST(SystemTrash, NamesThatCouldSplitOrRedirectTheInfoFileAreEncoded) {
 TEST(SystemTrash, TheHomeTrashIsMadePrivateAndAMissingFileIsAnError) {
   TrashHome home;
   writeTextFile(home.files / "a.txt", "a");
-  EXPECT_EQ(trashInChild(home, home.files / "missing\nfile.txt"), "refused");
+  EXPECT_EQ(trashInChild(home, {home.files / "missing\nfile.txt"}), "refused");
   // One line for the file that stayed, with GIO's reason; the line feed in its name is written out.
-  const std::string logged = takeLogMessages(home.log);
+  std::string logged = takeLogMessages(home.log);
   const std::string start = "trash: could not move " + home.files.string() + "/missing\\x0Afile.txt to the Trash: ";
   EXPECT_TRUE(logged.starts_with(start)) << logged;
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-  ASSERT_EQ(trashInChild(home, home.files / "a.txt"), "moved");
+  // Missing files in one pass: GIO names each in its reason (a name that is no UTF-8 as it shows
+  // it), and all of them make one line, naming the first.
+  EXPECT_EQ(trashInChild(home, {home.files / "gone 1.txt", home.files / "\xFF gone 2.txt", home.files / "gone 3.txt"}),
+            "refused refused refused");
+  logged = takeLogMessages(home.log);
+  const std::string first = home.files.string() + "/gone 1.txt";
+  EXPECT_TRUE(logged.starts_with("trash: could not move 3 files to the Trash (first: " + first + "): ")) << logged;
+  EXPECT_NE(logged.find(first, logged.find("): ")), std::string::npos) << logged;  // GIO's reason names it
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  ASSERT_EQ(trashInChild(home, {home.files / "a.txt"}), "moved");
   EXPECT_EQ(takeLogMessages(home.log), "");
   EXPECT_EQ(fs::status(home.trash).permissions(), fs::perms::owner_all);
   // A second file of the same name gets an info file of its own, never the first one's.
   writeTextFile(home.files / "a.txt", "second a");
-  ASSERT_EQ(trashInChild(home, home.files / "a.txt"), "moved");
+  ASSERT_EQ(trashInChild(home, {home.files / "a.txt"}), "moved");
   EXPECT_EQ(readFileContents(home.trash / "files/a.txt"), "a");
   EXPECT_EQ(std::distance(fs::directory_iterator(home.trash / "info"), fs::directory_iterator()), 2);
 }
@@ -168,7 +188,7 @@ TEST(SystemTrash, AnInfoFolderThatCannotBeWrittenIsAnErrorNotAHang) {
   fs::permissions(home.trash / "info", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto outcome = test::runUnprivileged([&] {
     prepareChild(home);
-    return trashOutcome(home.files / "a.txt");
+    return trashPass({home.files / "a.txt"});
   });
   EXPECT_EQ(outcome, "refused");
   EXPECT_EQ(readFileContents(home.files / "a.txt"), "a");
@@ -206,9 +226,12 @@ const std::vector<std::string> driveFiles = {"a.txt", "b.txt", "c.txt"};
 /// drive, the "Path=" lines of the info files, and the activity log's lines (the drive's path
 /// written "<drive>"). Runs in the child that moves.
 std::string moveDriveFiles(const TrashHome& home, const fs::path& drive) {
-  for (const auto& name : driveFiles) writeTextFile(drive / name, "on the drive");
-  std::string outcomes;
-  for (const auto& name : driveFiles) outcomes += (outcomes.empty() ? "" : " ") + trashOutcome(drive / name);
+  std::vector<fs::path> items;
+  for (const auto& name : driveFiles) {
+    writeTextFile(drive / name, "on the drive");
+    items.push_back(drive / name);
+  }
+  const std::string outcomes = trashPass(items);
   const std::string own = ".Trash-" + std::to_string(::geteuid());
   std::string report = outcomes + "\n" + own + ": " + modeText(drive / own) + "\n" + treeOf(drive);
   std::vector<std::string> paths;
@@ -243,13 +266,10 @@ TEST(SystemTrash, ADrivesOwnTrashIsUsedOnlyWhenItIsTheUsers) {
   const std::string own = ".Trash-" + uid;
   std::string stayed;  // the drive's files, still there
   for (const auto& name : driveFiles) stayed += name + "\n";
-  // The activity log's line for each file that stayed, refused for `why`.
+  // The activity log's one line for the three files that stayed, all refused for `why`.
   const auto refusedLines = [&](const std::string& why) {
-    std::string lines;
-    for (const auto& name : driveFiles)
-      lines += "trash: could not move <drive>/" + name + " to the Trash: the drive's Trash folder <drive>/" + own +
-               " " + why + "\n";
-    return lines;
+    return "trash: could not move 3 files to the Trash (first: <drive>/" + driveFiles[0] +
+           "): the drive's Trash folder <drive>/" + own + " " + why + "\n";
   };
   const std::string allMoved = "moved moved moved\n";
   const std::string allRefused = "refused refused refused\n";

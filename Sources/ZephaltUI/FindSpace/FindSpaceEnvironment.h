@@ -64,9 +64,8 @@ struct FindSpaceEnvironment {
   /// - `isICloudSynced`: always false (no iCloud here);
   /// - `scanDisk`, `scanFolder`: Core's `scanDisk` at the current wall-clock time, `scanFolder`;
   /// - `trash`: the freedesktop Trash (`moveToTrash`: the home Trash under $XDG_DATA_HOME, or the
-  ///   drive's own Trash for an item on another file system); a refusal throws
-  ///   std::filesystem::filesystem_error with the reason, logged as a "trash:" line of the shared
-  ///   activity log, and moves nothing;
+  ///   drive's own Trash for an item on another file system); a refusal throws `TrashRefused`
+  ///   (a std::filesystem::filesystem_error) with the reason, logs nothing and moves nothing;
   /// - `fileExists`: whether the path can be examined without following a final link.
   static FindSpaceEnvironment system(std::filesystem::path home);
 };

@@ -264,7 +264,8 @@ class FindSpaceModel : public QObject {
 
   /// Moves to the Trash those files of the suggestion's folder that a stored archive holds as
   /// they are now (never a folder, never a new or changed file, a photo handed to Amazon Photos
-  /// or a file the Trash refuses), logs "find space: moved <n> files to Trash" (also for 0),
+  /// or a file the Trash refuses), logs the files the Trash refused, one line per reason
+  /// (`TrashRefusals`), then "find space: moved <n> files to Trash" (also for 0),
   /// forgets the row's state, keeps the folder out of the suggestions when anything moved, and
   /// refreshes the rows. `done` gets the number of files moved. Never fails; an unreadable
   /// folder moves nothing.

@@ -5,32 +5,39 @@
 #include "ZephaltCore/Coverage.h"
 #include "ZephaltUI/FindSpace/FindSpaceModel.h"
 #include "ZephaltUI/Store/LocalStore.h"
+#include "ZephaltUI/TrashRefusals.h"
 
 namespace zephalt {
 namespace {
 
-/// Trashes every file of `folder` that `index` holds exactly as it is now; returns how many
-/// moved. A folder that cannot be scanned moves nothing; a file the Trash refuses stays and is
-/// not counted.
-std::int64_t trashStoredFiles(const FindSpaceEnvironment& environment, const std::filesystem::path& folder,
-                              const CoverageIndex& index, std::stop_token stop) {
+/// What one pass did: how many files moved, and why the others the Trash was asked for stayed.
+struct TrashPassResult {
+  std::int64_t moved = 0;
+  TrashRefusals refusals;
+};
+
+/// Trashes every file of `folder` that `index` holds exactly as it is now. A folder that cannot
+/// be scanned moves nothing; a file the Trash refuses stays and is not counted.
+TrashPassResult trashStoredFiles(const FindSpaceEnvironment& environment, const std::filesystem::path& folder,
+                                 const CoverageIndex& index, std::stop_token stop) {
+  TrashPassResult result;
   ScanResult scan;
   try {
     scan = environment.scanFolder(folder, stop);
   } catch (...) {
-    return 0;
+    return result;
   }
-  std::int64_t moved = 0;
   for (const auto& file : coverage(scan, index).covered) {
     if (stop.stop_requested()) break;
+    const std::filesystem::path path = folder / file.relativePath;
     try {
-      environment.trash(folder / file.relativePath);
-      ++moved;
-    } catch (...) {
-      // Locked or not permitted: it stays where it is, and the others still go.
+      environment.trash(path);
+      ++result.moved;
+    } catch (const std::exception& error) {
+      result.refusals.add(path, error);  // locked or not permitted: it stays, and the others still go
     }
   }
-  return moved;
+  return result;
 }
 
 }  // namespace
@@ -44,8 +51,12 @@ void FindSpaceModel::freeSpace(const SpaceSuggestion& suggestion, std::function<
       [environment = environment_, folder, archives = store_->sharedArchives()](std::stop_token stop) {
         return trashStoredFiles(environment, folder, CoverageIndex(archives), stop);
       },
-      [this, path = suggestion.path, done = std::move(done)](Outcome<std::int64_t> outcome) mutable {
-        const std::int64_t moved = outcome.succeeded() ? outcome.value() : 0;
+      [this, path = suggestion.path, done = std::move(done)](Outcome<TrashPassResult> outcome) mutable {
+        std::int64_t moved = 0;
+        if (outcome.succeeded()) {
+          moved = outcome.value().moved;
+          outcome.value().refusals.write(log_);  // one line per reason, however many files it kept
+        }
         log_.write("find space: moved " + std::to_string(moved) + " files to Trash", zephalt::currentDate());
         auto states = rowStates_;
         states.erase(path);

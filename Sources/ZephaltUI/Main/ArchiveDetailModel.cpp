@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "ZephaltCore/ActivityLog.h"
+#include "ZephaltCore/Cancellation.h"
 #include "ZephaltCore/Coverage.h"
 #include "ZephaltCore/Files.h"
 #include "ZephaltCore/Ledger.h"
@@ -15,6 +17,7 @@
 #include "ZephaltUI/Main/PathSearch.h"
 #include "ZephaltUI/Main/StoredFileCheck.h"
 #include "ZephaltUI/SystemTrash.h"
+#include "ZephaltUI/TrashRefusals.h"
 #include "ZephaltUI/Worker.h"
 
 namespace zephalt {
@@ -47,35 +50,52 @@ std::string trimmedOfBlanks(const std::string& text) {
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
-/// The stored files of `record` still in its folder exactly as uploaded, in catalog order; none
-/// once `stop` is requested.
-std::vector<CatalogFile> removableFilesOf(const ArchiveRecord& record, std::stop_token stop = {}) {
-  std::vector<CatalogFile> candidates = storedFiles(record);
-  std::vector<CatalogFile> removable;
-  if (candidates.empty()) return removable;
-  StoredFileCheck check(record.sourcePath);
-  for (CatalogFile& file : candidates) {
-    if (stop.stop_requested()) return {};
-    if (check.isUnchanged(file)) removable.push_back(std::move(file));
+/// Calls `take` with each stored file of `record` that `check` finds still in its folder exactly
+/// as uploaded, in catalog order; each file is checked just before `take` gets it. Ends before
+/// the next file once `stop` is requested.
+template <class Take>
+void forEachRemovable(const ArchiveRecord& record, const ArchiveDetailModel::MakeCheck& check, std::stop_token stop,
+                      Take take) {
+  const std::vector<CatalogFile> candidates = storedFiles(record);
+  if (candidates.empty()) return;
+  const StoredFileTest unchanged = check(record.sourcePath);
+  for (const CatalogFile& file : candidates) {
+    if (stop.stop_requested()) return;
+    if (unchanged(file)) take(file);
   }
-  return removable;
 }
 
-/// Checks the stored files of `record` and moves the removable ones to the Trash, one after
-/// another in catalog order; returns how many moved. A stop ends it before the next file.
-int moveRemovableFiles(const ArchiveRecord& record, const ArchiveDetailModel::Trash& trash, std::stop_token stop) {
+/// How many stored files of `record` are removable, and their catalog bytes. Throws
+/// `OperationCancelled` once `stop` is requested, before the next file.
+RemovableSummary summarizeRemovable(const ArchiveRecord& record, const ArchiveDetailModel::MakeCheck& check,
+                                    std::stop_token stop) {
+  RemovableSummary summary;
+  forEachRemovable(record, check, stop, [&](const CatalogFile& file) {
+    ++summary.count;
+    summary.bytes += file.size;
+  });
+  throwIfCancelled(stop);
+  return summary;
+}
+
+/// Moves the removable files of `record` to the Trash, one after another in catalog order, each
+/// checked again just before it moves; returns how many moved. The files the Trash refused go to
+/// `log`, one line per reason, also after a stop, which ends the pass before the next file.
+int moveRemovableFiles(const ArchiveRecord& record, const ArchiveDetailModel::Trash& trash,
+                       const ArchiveDetailModel::MakeCheck& check, ActivityLog& log, std::stop_token stop) {
   int moved = 0;
-  for (const CatalogFile& file : removableFilesOf(record, stop)) {
-    if (stop.stop_requested()) break;
+  TrashRefusals refusals;
+  forEachRemovable(record, check, stop, [&](const CatalogFile& file) {
     const auto path = joinRelativePath(record.sourcePath, file.relativePath);
-    if (!path) continue;  // never the case: a removable file's path was joined already
+    if (!path) return;  // never the case: a removable file's path was joined already
     try {
       trash(*path);
       ++moved;
-    } catch (const std::exception&) {
-      // The Trash refused this file; the others still go.
+    } catch (const std::exception& error) {
+      refusals.add(*path, error);  // it stays where it is; the others still go
     }
-  }
+  });
+  refusals.write(log);
   return moved;
 }
 
@@ -83,12 +103,15 @@ int moveRemovableFiles(const ArchiveRecord& record, const ArchiveDetailModel::Tr
 
 void ArchiveDetailModel::moveToSystemTrash(const std::filesystem::path& file) { moveToTrash(file); }
 
-ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, Date now, Trash trash, QObject* parent)
+ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, Date now, Trash trash, MakeCheck check,
+                                       ActivityLog* log, QObject* parent)
     : QObject(parent),
       record_(std::make_shared<const ArchiveRecord>(std::move(record))),
       prices_(std::move(prices)),
       now_(now),
-      trash_(trash ? std::move(trash) : Trash(moveToSystemTrash)) {
+      trash_(trash ? std::move(trash) : Trash(moveToSystemTrash)),
+      check_(check ? std::move(check) : MakeCheck(storedFileTest)),
+      log_(log != nullptr ? log : &ActivityLog::shared()) {
   // The search index of a large catalog takes a while; made ahead on a worker, the first typed
   // letter does not wait for it.
   indexing_ = startWorker(
@@ -101,6 +124,7 @@ ArchiveDetailModel::ArchiveDetailModel(ArchiveRecord record, PriceTable prices, 
 
 ArchiveDetailModel::~ArchiveDetailModel() {
   indexing_.request_stop();
+  removableCheck_.request_stop();
   removal_.request_stop();
 }
 
@@ -156,7 +180,38 @@ std::optional<std::string> ArchiveDetailModel::removalUnavailableReason() const 
   return std::nullopt;
 }
 
-std::vector<CatalogFile> ArchiveDetailModel::removableFiles() const { return removableFilesOf(*record_); }
+std::vector<CatalogFile> ArchiveDetailModel::removableFiles() const {
+  std::vector<CatalogFile> removable;
+  forEachRemovable(*record_, check_, {}, [&](const CatalogFile& file) { removable.push_back(file); });
+  return removable;
+}
+
+void ArchiveDetailModel::checkRemovableFiles() {
+  removableCheck_.request_stop();
+  const std::uint64_t run = ++removableCheckRun_;
+  checkingRemovable_ = true;
+  removableSummary_.reset();
+  emit removableCheckChanged();
+  // One look at the disk per stored file: a million of them would hold up the window for seconds.
+  removableCheck_ = startWorker(
+      this, "check files",
+      [record = record_, check = check_](std::stop_token stop) { return summarizeRemovable(*record, check, stop); },
+      [this, run](Outcome<RemovableSummary> outcome) {
+        if (run != removableCheckRun_) return;  // stopped, or a later check took its place
+        checkingRemovable_ = false;
+        // Only a stop or a lack of memory make it fail, and a stop was dealt with above.
+        removableSummary_ = outcome.succeeded() ? outcome.value() : RemovableSummary{};
+        emit removableCheckChanged();
+      });
+}
+
+void ArchiveDetailModel::stopCheckingRemovableFiles() {
+  if (!checkingRemovable_) return;
+  removableCheck_.request_stop();
+  ++removableCheckRun_;
+  checkingRemovable_ = false;
+  emit removableCheckChanged();
+}
 
 void ArchiveDetailModel::removeFromMac(std::function<void(int moved)> done) {
   if (removing_) return;
@@ -165,7 +220,9 @@ void ArchiveDetailModel::removeFromMac(std::function<void(int moved)> done) {
   // A million files take minutes to check and move: the window goes on answering meanwhile.
   removal_ = startWorker(
       this, "move to Trash",
-      [record = record_, trash = trash_](std::stop_token stop) { return moveRemovableFiles(*record, trash, stop); },
+      [record = record_, trash = trash_, check = check_, log = log_](std::stop_token stop) {
+        return moveRemovableFiles(*record, trash, check, *log, stop);
+      },
       [this, done = std::move(done)](Outcome<int> outcome) {
         removing_ = false;
         emit removingChanged();

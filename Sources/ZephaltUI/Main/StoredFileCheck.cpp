@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "ZephaltCore/CatalogDates.h"
 #include "ZephaltCore/Files.h"
 
@@ -50,6 +52,11 @@ int StoredFileCheck::openFolder(const std::vector<std::string_view>& components)
     openPath_.push_back({name, FileDescriptor(handle)});
   }
   return components.empty() ? rootFolder_.get() : openPath_.back().handle.get();
+}
+
+StoredFileTest storedFileTest(const std::filesystem::path& root) {
+  return
+      [check = std::make_shared<StoredFileCheck>(root)](const CatalogFile& file) { return check->isUnchanged(file); };
 }
 
 }  // namespace zephalt

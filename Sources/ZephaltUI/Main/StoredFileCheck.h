@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,12 @@ class StoredFileCheck {
   FileDescriptor rootFolder_;
   std::vector<OpenFolder> openPath_;  ///< the open folders of the last path, from the root down
 };
+
+/// Whether one catalog file is still in its archived folder exactly as the catalog has it.
+using StoredFileTest = std::function<bool(const CatalogFile& file)>;
+
+/// A `StoredFileCheck` of `root` as a test that callers can hold as a value (it shares the check,
+/// with its open handles). Not thread-safe, like the check: one pass, one thread.
+StoredFileTest storedFileTest(const std::filesystem::path& root);
 
 }  // namespace zephalt

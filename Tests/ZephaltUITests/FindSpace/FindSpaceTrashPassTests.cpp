@@ -149,17 +149,27 @@ TEST_F(TrashPassTest, NothingStoredMovesNothingAndKeepsTheFolder) {
   EXPECT_EQ(model().rowState(model().suggestions().items[0]), Model::RowState(Model::BackUp{}));  // decided again
 }
 
-TEST_F(TrashPassTest, ARefusedFileStaysAndIsNotCounted) {
+TEST_F(TrashPassTest, RefusedFilesStayAreNotCountedAndLogOneLinePerReason) {
   const fs::path folder = home / "My Projects";
-  for (const char* name : {"a.txt", "locked.txt", "c.txt"}) writeScannedFile(folder, name, "stored", modified);
+  for (const char* name : {"a.txt", "locked.txt", "c.txt", "locked2.txt"})
+    writeScannedFile(folder, name, "stored", modified);
   test::archiveFolder(store(), folder, "20240101-000000-aaaaaa", clock);
+  // The scripted Trash refuses each with the same words, naming the file.
   scripted.refusedByTrash->insert((folder / "locked.txt").string());
+  scripted.refusedByTrash->insert((folder / "locked2.txt").string());
   makeModel();
   showProjects();
   EXPECT_EQ(freeSpace(projects()), 2);
   EXPECT_TRUE(fs::exists(folder / "locked.txt"));
+  EXPECT_TRUE(fs::exists(folder / "locked2.txt"));
   EXPECT_EQ(trashedPaths(), (std::set<std::string>{(folder / "a.txt").string(), (folder / "c.txt").string()}));
-  EXPECT_EQ(movedLines(), std::vector<std::string>{"find space: moved 2 files to Trash"});
+  const std::string locked = (folder / "locked.txt").string();
+  std::vector<std::string> passLines;
+  for (const auto& line : logLines())
+    if (line.starts_with("trash:") || line.starts_with("find space: moved")) passLines.push_back(line);
+  EXPECT_EQ(passLines, (std::vector<std::string>{
+                           "trash: could not move 2 files to the Trash (first: " + locked + "): refused: " + locked,
+                           "find space: moved 2 files to Trash"}));
 }
 
 TEST_F(TrashPassTest, AnUnpluggedFolderMovesNothing) {
