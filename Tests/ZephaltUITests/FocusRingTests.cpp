@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "GalleryShots.h"
 #include "WidgetTesting.h"
@@ -125,11 +127,16 @@ TEST(FocusRing, KeyboardFocusComesBackWithItsWindowAndPassesToTheButtonThatTakes
   layout->addWidget(resume);
   auto page = test::onPage(column, 420);
   QWidget other;
+  {
+    QWidget clicked;
+    clicked.show();
+    QTest::mouseClick(&clicked, Qt::LeftButton);  // the last press was a click, not a key
+  }
   page->show();
   QApplication::setActiveWindow(page.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
 
-  ASSERT_TRUE(pause->hasFocus());  // the window's first focus, which shows no ring
+  ASSERT_TRUE(pause->hasFocus());  // the window's first focus after a click, which shows no ring
   EXPECT_FALSE(FocusRing::isShown(pause));
   QTest::keyClick(page.get(), Qt::Key_Tab);
   ASSERT_TRUE(resume->hasFocus());
@@ -148,6 +155,33 @@ TEST(FocusRing, KeyboardFocusComesBackWithItsWindowAndPassesToTheButtonThatTakes
   FocusRing::passFocus(resume, pause);  // a click's focus passes on without a ring
   EXPECT_TRUE(pause->hasFocus());
   EXPECT_FALSE(FocusRing::isShown(pause));
+}
+
+TEST(FocusRing, ASheetOpenedFromTheKeyboardShowsItsFirstFocusAndOneOpenedByAClickDoesNot) {
+  for (const bool byKeyboard : {true, false}) {
+    SCOPED_TRACE(byKeyboard ? "Space" : "click");
+    auto* opener = QuietButtonStyle::makeButton("Remove from this computer…", zpDanger);
+    auto page = test::onPage(opener, 420);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    std::unique_ptr<QDialog> sheet;
+    QPushButton* close = nullptr;
+    QObject::connect(opener, &QPushButton::clicked, [&] {
+      sheet = std::make_unique<QDialog>(page.get());
+      close = QuietButtonStyle::makeButton("Close", zpPrimary);
+      (new QHBoxLayout(sheet.get()))->addWidget(close);
+      sheet->open();
+    });
+    if (byKeyboard) {
+      opener->setFocus();
+      QTest::keyClick(opener, Qt::Key_Space);
+    } else {
+      QTest::mouseClick(opener, Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close != nullptr && close->hasFocus(); }));
+    EXPECT_EQ(FocusRing::isShown(close), byKeyboard);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ZephaltUI/Brand/FocusRing.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QPainter>
@@ -62,13 +63,53 @@ class RingFrame final : public QFocusFrame {
   qreal cornerRadius_;
 };
 
+/// Whether the user's last press was on the keyboard rather than a pointer. A focus the program
+/// gives (a sheet opened with Space takes its first focus) shows the ring after a key and not
+/// after a click, as a browser's :focus-visible does. Watches every event of the application.
+class InputModality final : public QObject {
+ public:
+  static bool lastWasKeyboard() {
+    static QPointer<InputModality> watcher;
+    if (!watcher && qApp != nullptr) {
+      watcher = new InputModality(qApp);
+      qApp->installEventFilter(watcher);
+    }
+    return watcher && watcher->keyboard_;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        keyboard_ = true;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        keyboard_ = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+  bool keyboard_ = false;
+};
+
 FocusRing* trackerOf(const QWidget* widget) {
   return widget == nullptr ? nullptr : widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
 
-FocusRing::FocusRing(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
+FocusRing::FocusRing(QWidget* widget) : QObject(widget), widget_(widget) {
+  widget->installEventFilter(this);
+  InputModality::lastWasKeyboard();  // watching from now on
+}
 
 // The ring lives on the window, not on the widget: it goes with its tracker.
 FocusRing::~FocusRing() { delete ring_; }
@@ -107,6 +148,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     focusIn(static_cast<QFocusEvent*>(event)->reason());
   else if (watched == widget_ && event->type() == QEvent::FocusOut)
     focusOut(static_cast<QFocusEvent*>(event)->reason());
+  else if (watched == widget_ && event->type() == QEvent::MouseButtonPress)
+    clicked();
   return QObject::eventFilter(watched, event);
 }
 
@@ -119,19 +162,32 @@ void FocusRing::focusIn(Qt::FocusReason reason) {
       break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
-      break;  // the focus comes back as it left
+      // A focus that left with its window comes back as it left; a new window's first focus
+      // follows the press that opened it.
+      if (!awayWithWindow_) fromKeyboard_ = InputModality::lastWasKeyboard();
+      break;
+    case Qt::OtherFocusReason:
+      fromKeyboard_ = InputModality::lastWasKeyboard();
+      break;
     case Qt::MouseFocusReason:
     case Qt::MenuBarFocusReason:
-    case Qt::OtherFocusReason:
     case Qt::NoFocusReason:
       fromKeyboard_ = false;
       break;
   }
+  awayWithWindow_ = false;
   setShown(fromKeyboard_);
 }
 
+void FocusRing::clicked() {
+  // A click on the control that already had the focus: the pointer took over.
+  fromKeyboard_ = false;
+  setShown(false);
+}
+
 void FocusRing::focusOut(Qt::FocusReason reason) {
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) fromKeyboard_ = false;
+  awayWithWindow_ = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+  if (!awayWithWindow_) fromKeyboard_ = false;
   setShown(false);
 }
 

@@ -11,8 +11,9 @@ namespace zephalt {
 
 /// Shows which control holds the keyboard focus, as the platform's own controls do: only while
 /// the control holds a focus that reached it from the keyboard (Tab, Backtab or a shortcut), not
-/// one it got from a click or from the program. A focus that leaves with its window or for a
-/// pop-up comes back as it left.
+/// one it got from a click. A focus the program gives (a new window's first focus, `setFocus`)
+/// shows the ring when the user's last press was a key (a sheet opened with Space) and not when
+/// it was a click. A focus that leaves with its window or for a pop-up comes back as it left.
 ///
 /// `attach` draws the ring for the control: 2 wide in zpPrimary (resolved at paint time), 1 outside
 /// the control's outline, its corners concentric with the control's own. The ring is a QFocusFrame
@@ -68,6 +69,7 @@ class FocusRing final : public QObject {
 
   void focusIn(Qt::FocusReason reason);
   void focusOut(Qt::FocusReason reason);
+  void clicked();
   void setShown(bool shown);
   void placeRing();
 
@@ -75,6 +77,8 @@ class FocusRing final : public QObject {
   /// Whether the focus the widget holds, or held when its window or a pop-up took it, came from
   /// the keyboard.
   bool fromKeyboard_ = false;
+  /// The focus left with its window or for a pop-up, and comes back as it left.
+  bool awayWithWindow_ = false;
   bool shown_ = false;
   /// The ring's corner radius; none for a widget that is only followed.
   std::optional<qreal> cornerRadius_;
