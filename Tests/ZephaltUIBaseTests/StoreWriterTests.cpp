@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -111,10 +113,9 @@ TEST(StoreWriter, DestroyingItFinishesEveryWriteAndAFlushWaitsForThem) {
   RecordedWrites disk;
   {
     StoreWriter writer(disk.writeFile());
-    for (int i = 0; i < 3 * static_cast<int>(StoreWriter::maxWaiting); ++i)
-      writer.write("file " + std::to_string(i % 2), text(std::to_string(i)));
+    for (int i = 0; i < 200; ++i) writer.write("file " + std::to_string(i % 2), text(std::to_string(i)));
     writer.flush();
-    EXPECT_EQ(disk.writes().size(), 3 * StoreWriter::maxWaiting);
+    EXPECT_EQ(disk.writes().size(), 200u);
     writer.write("last", text("x"));
   }
   EXPECT_EQ(disk.writes().back(), (std::pair<std::string, std::string>{"last", "x"}));
@@ -127,8 +128,14 @@ class BreakableDisk {
  public:
   StoreWriter::WriteFile writeFile() {
     return [this](const fs::path& path, const std::string& text) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       ++tries_;
+      mended_.wait(lock, [&] { return !hanging_; });
+      if (delay_.count() > 0) {
+        lock.unlock();
+        std::this_thread::sleep_for(delay_);
+        lock.lock();
+      }
       if (unwritable_.contains(path.string())) throw StoreWriter::Unwritable("File name too long");
       if (broken_) throw std::system_error(error_, std::generic_category(), "cannot write " + path.string());
       writes_.emplace_back(path.string(), text);
@@ -139,9 +146,20 @@ class BreakableDisk {
     broken_ = true;
     error_ = error;
   }
+  /// From now on, every write takes `delay`.
+  void slowDown(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delay_ = delay;
+  }
+  /// From now on, writes hang until the disk is mended.
+  void hang() {
+    std::lock_guard lock(mutex_);
+    hanging_ = true;
+  }
   void mend() {
     std::lock_guard lock(mutex_);
-    broken_ = false;
+    broken_ = hanging_ = false;
+    mended_.notify_all();
   }
   void refuseForGood(std::string path) {
     std::lock_guard lock(mutex_);
@@ -158,7 +176,10 @@ class BreakableDisk {
 
  private:
   std::mutex mutex_;
+  std::condition_variable mended_;
   bool broken_ = false;
+  bool hanging_ = false;
+  std::chrono::milliseconds delay_{0};
   int error_ = 0;
   int tries_ = 0;
   std::set<std::string> unwritable_;
@@ -173,6 +194,8 @@ class ReportLines {
   StoreWriter::Reports reports() {
     return {.failing = [this](const fs::path& path,
                               const std::string& reason) { add("failing " + path.string() + ": " + reason); },
+            .lasting = [this](const fs::path& path,
+                              const std::string& reason) { add("lasting " + path.string() + ": " + reason); },
             .recovered = [this](const fs::path& path) { add("recovered " + path.string()); },
             .dropped = [this](const fs::path& path,
                               const std::string& reason) { add("dropped " + path.string() + ": " + reason); },
@@ -255,14 +278,17 @@ TEST(StoreWriter, AFailedWriteIsTriedAgainBeforeAnythingBehindItAndLandsOnceTheD
                                    {"queue", "queue without the finished upload"},
                                    {"settings", "settings 1"}}));
   EXPECT_FALSE(writer.failing());
-  // One report when the failures start, one when writing works again: not one per try.
-  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device", "recovered catalog"}));
+  // One report when the failures start, one when the first retry fails too, one when writing
+  // works again: not one per try.
+  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device",
+                                    "lasting catalog: No space left on device", "recovered catalog"}));
 }
 
 TEST(StoreWriter, ANewerContentOfTheFailingFileReplacesItOnlyWhenNothingIsBetween) {
   BreakableDisk disk;
   ReportLines reports;
-  StoreWriter writer(disk.writeFile(), reports.reports(), quickRetries);
+  // Retries an hour apart: only the flush tries again, once the disk is mended.
+  StoreWriter writer(disk.writeFile(), reports.reports(), {std::chrono::hours(1), std::chrono::hours(1)});
   disk.breakWith(EROFS);
   writer.write("queue", text("queue 1"));
   writer.flush();
@@ -290,26 +316,72 @@ TEST(StoreWriter, AWriteNoRetryCanMendIsDroppedAndTheLineGoesOn) {
   EXPECT_FALSE(writer.failing());
 }
 
-TEST(StoreWriter, ACallerNeverWaitsForABrokenDisk) {
-  BreakableDisk disk;
-  StoreWriter writer(disk.writeFile(), {}, quickRetries);
-  disk.breakWith(EIO);
-  writer.write("queue", text("first"));
-  writer.flush();
-  // Far more different files than the line holds while writes go on; none of them may block.
+/// Asks for `count` writes of different files, numbered from `first`, on a thread of its own, and
+/// returns the longest time one of them took; when they have not all returned after 5 s (a write
+/// waits for the disk), lets the disk go with `letGo` and returns that much.
+std::chrono::milliseconds longestWrite(StoreWriter& writer, int first, int count, const std::function<void()>& letGo) {
   auto caller = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 4 * static_cast<int>(StoreWriter::maxWaiting); ++i)
+    std::chrono::steady_clock::duration longest{};
+    for (int i = first; i < first + count; ++i) {
+      const auto start = std::chrono::steady_clock::now();
       writer.write("file " + std::to_string(i), text(std::to_string(i)));
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
   });
-  const bool returned = caller.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  EXPECT_TRUE(returned) << "a write waited for the broken disk";
-  if (!returned) disk.mend();  // lets the caller go, so the test ends
+  if (caller.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return caller.get();
+  letGo();
   caller.get();
-  EXPECT_TRUE(disk.writes().empty());
-  disk.mend();
-  writer.flush();
-  ASSERT_EQ(disk.writes().size(), 1 + 4 * StoreWriter::maxWaiting);
-  EXPECT_EQ(disk.writes().back(), (std::pair<std::string, std::string>{"file 255", "255"}));
+  return std::chrono::seconds(5);
+}
+
+/// Longer than any write takes that does not wait for the disk, also on a busy machine; far
+/// shorter than the backlogs below take to drain.
+constexpr std::chrono::milliseconds noWait(500);
+
+TEST(StoreWriter, ACallerNeverWaitsForTheDiskWhetherItFailsIsSlowOrHangs) {
+  struct Case {
+    const char* name;
+    /// Puts the disk in the state to be tried, with a write ("file 0") already asked for.
+    std::function<void(StoreWriter&, BreakableDisk&)> make;
+  };
+  const Case cases[] = {
+      {"a broken disk",
+       [](StoreWriter& writer, BreakableDisk& disk) {
+         disk.breakWith(EIO);
+         writer.write("file 0", text("0"));
+         writer.flush();
+       }},
+      {"a backlog after a failing spell, on a slow disk",
+       [](StoreWriter& writer, BreakableDisk& disk) {
+         disk.breakWith(EIO);
+         writer.write("file 0", text("0"));
+         writer.flush();
+         ASSERT_LT(longestWrite(writer, 1000, 200, [&] { disk.mend(); }), noWait);
+         disk.slowDown(std::chrono::milliseconds(10));
+         disk.mend();
+         ASSERT_TRUE(eventually([&] { return !disk.writes().empty(); })) << "the backlog drains";
+       }},
+      {"a try that hangs",
+       [](StoreWriter& writer, BreakableDisk& disk) {
+         disk.hang();
+         writer.write("file 0", text("0"));
+         ASSERT_TRUE(eventually([&] { return disk.tries() == 1; }));
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    BreakableDisk disk;
+    StoreWriter writer(disk.writeFile(), {}, quickRetries);
+    make(writer, disk);
+    EXPECT_LT(longestWrite(writer, 1, 100, [&] { disk.mend(); }), noWait) << "a write waited for the disk";
+    disk.mend();
+    writer.flush();
+    const auto writes = disk.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), (std::pair<std::string, std::string>{"file 0", "0"}));
+    EXPECT_EQ(writes.back(), (std::pair<std::string, std::string>{"file 100", "100"})) << "the last landed last";
+  }
 }
 
 TEST(StoreWriter, FinishingTriesAFailingWriteOnceMoreAndNamesWhatWasNotSaved) {
@@ -360,13 +432,22 @@ std::vector<PassingFault> passingFaults() {
   const auto never = [](int) {};
   const auto throwErrno = [](int error) { throw std::system_error(error, std::generic_category(), "rename"); };
   return {
+      // A refusal of a moment (an indexer, a virus scanner) is only a log line's worth.
+      {"a rename refused as busy once",
+       [throwErrno](int attempt) {
+         if (attempt == 1) throwErrno(EBUSY);
+       },
+       never,
+       false,
+       {"failing archives/trip.json: Device or resource busy", "recovered archives/trip.json"}},
       {"a rename refused as busy, three times",
        [throwErrno](int attempt) {
          if (attempt <= 3) throwErrno(EBUSY);
        },
        never,
        false,
-       {"failing archives/trip.json: Device or resource busy", "recovered archives/trip.json"}},
+       {"failing archives/trip.json: Device or resource busy", "lasting archives/trip.json: Device or resource busy",
+        "recovered archives/trip.json"}},
       {"no memory to encode it, once",
        never,
        [](int encoding) {
@@ -387,7 +468,8 @@ std::vector<PassingFault> passingFaults() {
        },
        never,
        true,
-       {"failing archives/trip.json: Input/output error", "recovered archives/trip.json"}},
+       {"failing archives/trip.json: Input/output error", "lasting archives/trip.json: Input/output error",
+        "recovered archives/trip.json"}},
   };
 }
 
@@ -448,7 +530,9 @@ TEST(StoreWriter, OutOfSpaceItTriesOnlyWhenThereIsRoomAndThenAtOnce) {
   room = true;
   ASSERT_TRUE(eventually([&] { return disk.writes().size() == 2; })) << "tried as soon as the room is there";
   EXPECT_EQ(disk.writes(), (Writes{{"catalog", "catalog 2"}, {"queue", "queue"}}));
-  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device", "recovered catalog"}));
+  EXPECT_EQ(reports.lines(), (Lines{"failing catalog: No space left on device",
+                                    "lasting catalog: No space left on device", "recovered catalog"}))
+      << "a skipped try counts as a failed retry";
 }
 
 TEST(StoreWriter, RoomThatTheWriteDoesNotFindKeepsTheRetriesApart) {

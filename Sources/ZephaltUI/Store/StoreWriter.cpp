@@ -17,6 +17,18 @@ namespace {
 /// when memory has run out.
 constexpr const char* outOfMemory = "out of memory";
 
+/// Sets `reason` to what `describe` gives, or, when making that text fails (no memory for it),
+/// to `outOfMemory`. Allocates nothing that can throw past it, so an error handler that says why
+/// a try failed never ends the writer.
+template <typename Describe>
+void describeInto(std::string& reason, Describe describe) noexcept {
+  try {
+    reason = describe();
+  } catch (...) {
+    reason = outOfMemory;
+  }
+}
+
 bool isForSpace(const std::error_code& code) {
   const bool isErrno = code.category() == std::generic_category() || code.category() == std::system_category();
   return code == std::errc::no_space_on_device || (isErrno && code.value() == EDQUOT);
@@ -43,14 +55,22 @@ void StoreWriter::write(std::filesystem::path path, Encode encode) {
   if (!waiting_.empty() && waiting_.back().path == path && !waiting_.back().inFlight) {
     // Nothing else is between the two: skipping the older content changes no order.
     Job& last = waiting_.back();
+    if (last.fallback) discard(std::move(*last.fallback));
     last.fallback = std::move(last.content);
     last.content = Content{std::move(encode), std::nullopt};
     last.number = number;
   } else {
-    changed_.wait(lock, [&] { return waiting_.size() < maxWaiting || failing_ || finishing_; });
     waiting_.push_back(Job{std::move(path), Content{std::move(encode), std::nullopt}, std::nullopt, number});
   }
   changed_.notify_all();
+}
+
+void StoreWriter::discard(Content&& content) noexcept {
+  try {
+    discarded_.push_back(std::move(content));
+  } catch (const std::bad_alloc&) {
+    // No room to hand it over: the caller frees it after all.
+  }
 }
 
 void StoreWriter::flush() {
@@ -103,9 +123,9 @@ StoreWriter::Try StoreWriter::attempt(Job& job, bool checkRoom) noexcept {
       } catch (const std::bad_alloc&) {
         throw;  // memory may come back: a failed try, not a value that cannot be encoded
       } catch (const std::exception& error) {
-        result.reason = error.what();
+        describeInto(result.reason, [&] { return std::string(error.what()); });
       } catch (...) {
-        result.reason = "the content could not be encoded";
+        describeInto(result.reason, [] { return std::string("the content could not be encoded"); });
       }
       if (job.content.text) break;
       // A value the file's form cannot carry: the change is lost, and the content it replaced,
@@ -121,24 +141,25 @@ StoreWriter::Try StoreWriter::attempt(Job& job, bool checkRoom) noexcept {
     if (checkRoom && !hasRoom(job.path, job.content.text->size())) {
       result.outcome = Outcome::skipped;
       result.forSpace = true;
-      result.reason = std::make_error_code(std::errc::no_space_on_device).message();
+      describeInto(result.reason, [] { return std::make_error_code(std::errc::no_space_on_device).message(); });
       return result;
     }
     writeFile_(job.path, *job.content.text);
     result.outcome = Outcome::landed;
   } catch (const Unwritable& error) {
     result.outcome = Outcome::dropped;
-    result.reason = error.what();
+    describeInto(result.reason, [&] { return std::string(error.what()); });
     tell(reports_.dropped, job.path, result.reason);
   } catch (const std::system_error& error) {
     result.forSpace = isForSpace(error.code());
-    result.reason = error.code().message();  // "No space left on device", without the paths
+    // "No space left on device", without the paths.
+    describeInto(result.reason, [&] { return error.code().message(); });
   } catch (const std::bad_alloc&) {
     result.reason = outOfMemory;
   } catch (const std::exception& error) {
-    result.reason = error.what();
+    describeInto(result.reason, [&] { return std::string(error.what()); });
   } catch (...) {
-    result.reason = "unknown error";
+    result.reason = "unknown error";  // short enough for the string's own buffer
   }
   return result;
 }
@@ -153,25 +174,37 @@ void StoreWriter::keepForRetry() {
   waiting_.pop_front();
 }
 
+void StoreWriter::freeDiscarded(std::unique_lock<std::mutex>& lock) noexcept {
+  if (discarded_.empty()) return;
+  std::vector<Content> freed;
+  freed.swap(discarded_);
+  lock.unlock();
+  freed.clear();
+  lock.lock();
+}
+
 void StoreWriter::waitToRetry(std::unique_lock<std::mutex>& lock) {
-  const auto due = std::chrono::steady_clock::now() + delay_;
-  const auto askedToGo = [&] { return retryNow_ || finishing_; };
-  if (!spaceShort_ || !roomFor_) {
-    changed_.wait_until(lock, due, askedToGo);
-  } else {
-    // Out of space: look for room now and then, and try as soon as it comes back. Room found
-    // without having been missing (a quota the free space does not show) waits for the due time.
-    for (;;) {
-      const auto lookAgain = std::min(due, std::chrono::steady_clock::now() + backoff_.roomPoll);
-      if (changed_.wait_until(lock, lookAgain, askedToGo) || std::chrono::steady_clock::now() >= due) break;
-      const Job& job = waiting_.front();  // only this thread takes jobs out: it stays while unlocked
-      const std::size_t bytes = job.content.text ? job.content.text->size() : 0;
-      lock.unlock();
-      const bool room = hasRoom(job.path, bytes);
-      lock.lock();
-      if (room && roomMissing_) break;
-      roomMissing_ = !room;
-    }
+  using Clock = std::chrono::steady_clock;
+  const auto due = Clock::now() + delay_;
+  // Out of space: look for room now and then, and try as soon as it comes back.
+  const bool watchRoom = spaceShort_ && roomFor_;
+  auto nextLook = Clock::now() + backoff_.roomPoll;
+  for (;;) {
+    changed_.wait_until(lock, watchRoom ? std::min(due, nextLook) : due,
+                        [&] { return retryNow_ || finishing_ || !discarded_.empty(); });
+    freeDiscarded(lock);
+    if (retryNow_ || finishing_ || Clock::now() >= due) break;
+    if (!watchRoom || Clock::now() < nextLook) continue;
+    nextLook = Clock::now() + backoff_.roomPoll;
+    const Job& job = waiting_.front();  // only this thread takes jobs out: it stays while unlocked
+    const std::size_t bytes = job.content.text ? job.content.text->size() : 0;
+    lock.unlock();
+    const bool room = hasRoom(job.path, bytes);
+    lock.lock();
+    // Room found without having been missing (a quota the free space does not show) waits for
+    // the due time.
+    if (room && roomMissing_) break;
+    roomMissing_ = !room;
   }
   retryNow_ = false;
 }
@@ -180,8 +213,12 @@ void StoreWriter::run() {
   pthread_setname_np(pthread_self(), "store-writer");
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !waiting_.empty() || finishing_; });
-    if (waiting_.empty()) break;  // finishing, with nothing left to write
+    changed_.wait(lock, [&] { return !waiting_.empty() || !discarded_.empty() || finishing_; });
+    freeDiscarded(lock);
+    if (waiting_.empty()) {
+      if (finishing_) break;  // with nothing left to write
+      continue;
+    }
     if (failing_ && !finishing_) waitToRetry(lock);
     // The job stays at the head of the line while it is tried: whatever happens, it is not lost.
     Job& job = waiting_.front();
@@ -198,6 +235,7 @@ void StoreWriter::run() {
       Job done = std::move(job);
       waiting_.pop_front();
       failing_ = spaceShort_ = roomMissing_ = false;
+      spellFailures_ = 0;
       delay_ = {};
       lock.unlock();
       const std::size_t number = done.number;
@@ -233,12 +271,15 @@ void StoreWriter::run() {
     if (result.outcome == Outcome::failed) roomMissing_ = false;  // to be seen afresh
     keepForRetry();
     changed_.notify_all();
-    if (!wasFailing) {
+    // A refusal that the first retry outlasts is worth telling the user about; one that passes
+    // within a second (an indexer or a virus scanner holding the file) is only logged.
+    const auto& report = ++spellFailures_ == 1 ? reports_.failing : reports_.lasting;
+    if (spellFailures_ <= 2) {
       // The head of the line is this file still (or its newer content); only this thread takes
       // it out, so its path can be read without the lock.
       const std::filesystem::path& path = waiting_.front().path;
       lock.unlock();
-      tell(reports_.failing, path, result.reason);
+      tell(report, path, result.reason);
       lock.lock();
     }
   }

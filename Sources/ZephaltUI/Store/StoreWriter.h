@@ -49,9 +49,11 @@ struct StoreWriteBackoff {
 /// Nothing thrown on the writer's thread ends it or the process: a throwing report is ignored,
 /// and running out of memory anywhere in a try is a failed try.
 ///
-/// While writes go on, more than `maxWaiting` of them waiting makes `write` wait for room, so a
-/// caller that writes faster than the disk cannot fill the memory with snapshots; while they fail
-/// the line grows instead, as a caller must never wait for a broken disk.
+/// A caller never waits for the writer: not for a slow disk, a failing one or one that hangs (a
+/// hard-mounted network share), so a backlog drains without holding anyone up. The line stays
+/// short where the order allows (a newer content of the last file in line replaces the older
+/// one), and each waiting write holds only a snapshot that shares the large values, made into
+/// text when its turn comes; what a write replaces is freed on the writer's thread.
 ///
 /// Thread-safe. Destroying the writer (or `finish`) writes what is still waiting, in order, and
 /// stops at the first write that still fails (tried once more, whatever the room): that one and
@@ -82,6 +84,9 @@ class StoreWriter {
     /// A write failed after the ones before it had landed: the start of a spell of failures.
     /// `reason` says why, for a person.
     std::function<void(const std::filesystem::path& path, const std::string& reason)> failing;
+    /// The first retry of a spell failed too (or was skipped for want of room): the failure
+    /// outlasts a momentary refusal. Once per spell; `reason` is the retry's.
+    std::function<void(const std::filesystem::path& path, const std::string& reason)> lasting;
     /// The first write that landed after a spell of failures.
     std::function<void(const std::filesystem::path& path)> recovered;
     /// A change dropped because it cannot be encoded or is `Unwritable`; when it replaced an
@@ -93,8 +98,6 @@ class StoreWriter {
 
   using Backoff = StoreWriteBackoff;
 
-  static constexpr std::size_t maxWaiting = 64;
-
   /// A writer whose writes go through `writeFile`, asking `roomFor` after a failure for want of
   /// space.
   explicit StoreWriter(WriteFile writeFile, Reports reports = {}, Backoff backoff = {}, RoomFor roomFor = {});
@@ -104,7 +107,7 @@ class StoreWriter {
   StoreWriter(const StoreWriter&) = delete;
   StoreWriter& operator=(const StoreWriter&) = delete;
 
-  /// Queues the write of `encode()`'s text to `path`. Never waits for a failing disk. After
+  /// Queues the write of `encode()`'s text to `path`. Never waits for the writer. After
   /// `finish()` the write is dropped.
   void write(std::filesystem::path path, Encode encode);
 
@@ -156,13 +159,20 @@ class StoreWriter {
   /// in line takes its place. With the lock held; allocates nothing.
   void keepForRetry();
   /// Waits, with `lock` held, until the next try is due, a flush asks for one at once, `finish`
-  /// is called, or (after a failure for want of space) room has come back.
+  /// is called, or (after a failure for want of space) room has come back; frees what writes
+  /// replace meanwhile.
   void waitToRetry(std::unique_lock<std::mutex>& lock);
+  /// Frees the contents `discard` handed over, without the lock.
+  void freeDiscarded(std::unique_lock<std::mutex>& lock) noexcept;
   /// `roomFor_` for the job at the head of the line, `true` when there is no way to tell.
   bool hasRoom(const std::filesystem::path& path, std::size_t bytes) noexcept;
   /// Calls `report` with `arguments` when it is set, ignoring what it throws.
   template <typename Report, typename... Arguments>
   static void tell(const Report& report, const Arguments&... arguments) noexcept;
+  /// Hands `content` to the writer's thread to be freed there: a snapshot a write replaces may
+  /// hold the last reference to a large value, and the caller must not spend its time on it.
+  /// With the lock held; allocates nothing when the trash has room.
+  void discard(Content&& content) noexcept;
 
   const WriteFile writeFile_;
   const Reports reports_;
@@ -171,10 +181,13 @@ class StoreWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> waiting_;
+  /// Contents that writes replaced, freed on the writer's thread.
+  std::vector<Content> discarded_;
   std::size_t requested_ = 0;           ///< writes asked for so far
   std::size_t done_ = 0;                ///< every write with a number up to this one has landed or was dropped
   std::size_t failures_ = 0;            ///< failed or skipped tries so far
   bool failing_ = false;                ///< the last try failed: a spell of failures is going on
+  int spellFailures_ = 0;               ///< failed or skipped tries in the spell going on
   bool spaceShort_ = false;             ///< the last try failed, or was skipped, for want of space
   bool roomMissing_ = false;            ///< while `spaceShort_`: the last look found no room
   std::chrono::milliseconds delay_{0};  ///< the wait before the next try while failing
