@@ -683,6 +683,83 @@ TEST(LocalStore, AFolderThatCannotBeMadeKeepsValuesInMemory) {
   EXPECT_EQ(readFileContents(temporary / "file"), "not a folder");
 }
 
+/// Everything a store holds, to compare one store with another.
+struct StoreContents {
+  AppSettings settings;
+  std::vector<QueuedUpload> queue;
+  std::vector<PendingRestore> restores;
+  DownloadLog downloads;
+  std::vector<ArchiveRecord> archives;
+  bool operator==(const StoreContents&) const = default;
+};
+
+StoreContents contentsOf(const LocalStore& store) {
+  return {store.settings(), store.uploadQueue(), store.pendingRestores(), store.downloadLog(), store.archives()};
+}
+
+/// How many times `text` stands in the file at `path`.
+int occurrences(const fs::path& path, const std::string& text) {
+  const std::string content = readFileContents(path);
+  int count = 0;
+  for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size())) ++count;
+  return count;
+}
+
+TEST(LocalStore, AFolderRemovedWhileItRunsComesBackWholeWhicheverFileChangesNext) {
+  struct Case {
+    const char* name;
+    const char* removed;  ///< inside the store folder; empty for the folder itself
+    std::function<void(LocalStore&)> change;
+  };
+  const Case cases[] = {
+      {"archives removed, then a setting changes", "archives",
+       [](LocalStore& store) {
+         auto settings = store.settings();
+         settings.restoreDays = 7;
+         store.setSettings(settings);
+       }},
+      {"the store folder removed, then a catalog changes", "",
+       [](LocalStore& store) { store.save(record("2024-03-01-C", utc(2024, 3, 1))); }},
+      {"the store folder removed, then the restores change", "",
+       [](LocalStore& store) { store.setPendingRestores({restore("r3")}); }},
+  };
+  for (const auto& [name, removed, change] : cases) {
+    SCOPED_TRACE(name);
+    TemporaryFolder temporary;
+    const fs::path folder = temporary / "Zephalt";
+    const fs::path logFile = temporary / "activity.log";
+    ActivityLog log(logFile);
+    StoreContents inMemory;
+    int lockTakenAgain = 0;
+    {
+      LocalStore store(folder, log);
+      AppSettings settings;
+      settings.setupComplete = true;
+      settings.bucket = "b";
+      store.setSettings(settings);
+      store.setUploadQueue({queued("q1", utc(2024, 1, 1))});
+      store.setPendingRestores({restore("r1"), restore("r2")});
+      store.setDownloadLog({{{utc(2024, 2, 1), 100}}});
+      store.save(record("2024-01-01-A", utc(2024, 1, 1)));
+      store.save(record("2024-02-01-B", utc(2024, 2, 1)));
+      store.flush();
+      store.whenFolderMadeAgain([&] { ++lockTakenAgain; });
+
+      fs::remove_all(folder / removed);
+      change(store);
+      store.flush();
+      inMemory = contentsOf(store);
+    }
+    EXPECT_EQ(contentsOf(LocalStore(folder)), inMemory) << "the next start has everything";
+    const bool storeFolderRemoved = std::string(removed).empty();
+    EXPECT_EQ(lockTakenAgain, storeFolderRemoved ? 1 : 0);
+    EXPECT_EQ(occurrences(logFile, "local store: " + folder.string() + " was missing; made it again"),
+              storeFolderRemoved ? 1 : 0);
+    EXPECT_EQ(occurrences(logFile, "local store: " + (folder / "archives").string() + " was missing; made it again"),
+              1);
+  }
+}
+
 TEST(LocalStore, AWriteThatStillFailsWhenTheStoreEndsLeavesTheOldFileForTheNextRun) {
   TemporaryFolder temporary;
   const auto folder = temporary / "Zephalt";

@@ -160,6 +160,30 @@ bool savedEverything(const FaultFixture& f) {
 
 using Notifications = std::function<QList<test::ReceivedCall>()>;
 
+/// A notification server on a private session bus, and a notifier that talks to it.
+struct NotificationServer {
+  test::PrivateBus bus;
+  test::FakeBusService server{QString::fromStdString(bus.address()), notificationsService, notificationsPath,
+                              QVariantList{uint(1)}};
+  const QString connection = "store-notifier";
+  std::shared_ptr<SystemNotifier> notifier;
+
+  NotificationServer() {
+    server.setReply("GetCapabilities", QVariantList{QStringList{"body"}});
+    notifier = std::make_shared<SystemNotifier>(
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connection));
+  }
+  ~NotificationServer() { QDBusConnection::disconnectFromBus(connection); }
+
+  /// The notifications shown so far.
+  QList<test::ReceivedCall> notifications() {
+    QList<test::ReceivedCall> notifies;
+    for (const auto& call : server.calls())
+      if (call.member == "Notify") notifies.push_back(call);
+    return notifies;
+  }
+};
+
 /// A fault the store mends itself: every change landed at once, with a log line for each folder
 /// made again, and nothing to tell the user.
 void expectMadeAgainAndSaved(const FaultFixture& f, const Notifications& notifications) {
@@ -208,22 +232,11 @@ TEST(LocalStoreWriteFaults, AChangeThatCannotBeSavedWaitsInOrderIsToldOnceAndLan
       std::cout << "[ SKIPPED  ] " << fault.name << ": the test cannot mount a file system here\n";
       continue;
     }
-    test::PrivateBus bus;
-    test::FakeBusService server(QString::fromStdString(bus.address()), notificationsService, notificationsPath,
-                                QVariantList{uint(1)});
-    server.setReply("GetCapabilities", QVariantList{QStringList{"body"}});
-    const QString connection = "store-notifier";
-    auto notifier = std::make_shared<SystemNotifier>(
-        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connection));
-    const auto notifications = [&] {
-      QList<test::ReceivedCall> notifies;
-      for (const auto& call : server.calls())
-        if (call.member == "Notify") notifies.push_back(call);
-      return notifies;
-    };
+    NotificationServer server;
+    const auto notifications = [&] { return server.notifications(); };
     ActivityLog log(f.logFile);
     {
-      LocalStore store(f.folder, log, notifier, {std::chrono::milliseconds(10), std::chrono::milliseconds(50)});
+      LocalStore store(f.folder, log, server.notifier, {std::chrono::milliseconds(10), std::chrono::milliseconds(50)});
       store.setUploadQueue(queueOf("old"));
       store.setSettings(settingsWith(4));
       store.flush();
@@ -238,8 +251,30 @@ TEST(LocalStoreWriteFaults, AChangeThatCannotBeSavedWaitsInOrderIsToldOnceAndLan
       else
         expectKeptToldAndSavedOnceMended(fault, f, store, notifications);
     }
-    QDBusConnection::disconnectFromBus(connection);
   }
+}
+
+TEST(LocalStoreWriteFaults, ARefusalThatPassesByTheFirstRetryIsLoggedWithoutANotification) {
+  FaultFixture f;
+  if (!f.disk.mounted()) GTEST_SKIP() << "the test cannot mount a file system here";
+  NotificationServer server;
+  ActivityLog log(f.logFile);
+  LocalStore store(f.folder, log, server.notifier, {std::chrono::milliseconds(500), std::chrono::seconds(1)});
+  store.setUploadQueue(queueOf("old"));
+  store.flush();
+  // A rename refused for a moment, as an indexer or a virus scanner holding the file causes.
+  const auto busy = writeFaults().at(3);
+  ASSERT_EQ(busy.name, "a file held busy");
+  busy.make(f);
+  store.setUploadQueue(queueOf("new"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return linesWith(f.logFile, "local store: cannot save upload-queue.json") == 1; }, 5000));
+  busy.mend(f);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return readFileContents(f.folder / "upload-queue.json") == encodeStoreJson(queueOf("new")); }, 5000));
+  EXPECT_EQ(linesWith(f.logFile, "local store: saving works again; saved upload-queue.json"), 1);
+  QTest::qWait(100);
+  EXPECT_TRUE(server.notifications().isEmpty());
 }
 
 }  // namespace

@@ -310,25 +310,49 @@ void LocalStore::loadArchives() {
 }
 
 void LocalStore::writeOnWriterThread(const fs::path& fileName, const std::string& text) {
-  if (catalogsUnlisted_ && fileName.parent_path() == archivesFolder && !leftAlone_.contains(fileName) &&
-      !writtenCatalogs_.contains(fileName)) {
-    // A catalog this run could not list: one that is there now was never read.
-    std::error_code ignored;
-    if (fs::symlink_status(directory_ / fileName, ignored).type() != fs::file_type::not_found)
-      leftAlone_.insert(fileName);
-    else
-      writtenCatalogs_.insert(fileName);
-  }
-  if (leftAlone_.contains(fileName)) return;
   try {
-    const fs::path folder = (directory_ / fileName).parent_path();
-    if (makeFolderIfMissing(folder)) log_.write("local store: " + folder.string() + " was missing; made it again");
+    makeFoldersAgainIfRemoved();
+    if (catalogsUnlisted_ && fileName.parent_path() == archivesFolder && !leftAlone_.contains(fileName) &&
+        !writtenCatalogs_.contains(fileName)) {
+      // A catalog this run could not list: one that is there now was never read.
+      std::error_code ignored;
+      if (fs::symlink_status(directory_ / fileName, ignored).type() != fs::file_type::not_found)
+        leftAlone_.insert(fileName);
+      else
+        writtenCatalogs_.insert(fileName);
+    }
+    if (leftAlone_.contains(fileName)) return;
     setAsideIfUnreadable(fileName);
     writeFileAtomically(directory_ / fileName, text);
   } catch (const std::system_error& error) {
     if (isLasting(error.code())) throw StoreWriter::Unwritable(error.code().message());
     throw;
   }
+}
+
+void LocalStore::makeFoldersAgainIfRemoved() {
+  const bool storeFolderMade = makeFolderIfMissing(directory_);
+  if (storeFolderMade) log_.write("local store: " + directory_.string() + " was missing; made it again");
+  const bool catalogsMade = makeFolderIfMissing(directory_ / archivesFolder);
+  if (catalogsMade)
+    log_.write("local store: " + (directory_ / archivesFolder).string() + " was missing; made it again");
+  if (!storeFolderMade && !catalogsMade) return;
+  // What was there went with the folder: nothing is left unread, or to be set aside, in it.
+  const auto wentWithIt = [&](const fs::path& fileName) {
+    return storeFolderMade || fileName.parent_path() == archivesFolder;
+  };
+  std::erase_if(leftAlone_, wentWithIt);
+  std::erase_if(unreadable_, wentWithIt);
+  catalogsUnlisted_ = false;
+  std::function<void()> folderMadeAgain;
+  {
+    std::lock_guard guard(lock_);
+    if (storeFolderMade) folderMadeAgain = folderMadeAgain_;
+    // Every file as the store holds it now, behind the writes already in line; the files that
+    // went with the folder come back whole before the next start could miss them.
+    writeEverything();
+  }
+  if (folderMadeAgain) folderMadeAgain();
 }
 
 void LocalStore::setAsideIfUnreadable(const fs::path& fileName) {
@@ -362,6 +386,9 @@ StoreWriter::Reports LocalStore::writerReports() {
           [this](const fs::path& path, const std::string& reason) {
             log_.write("local store: cannot save " + path.string() + ": " + reason +
                        "; keeping the change and trying again");
+          },
+      .lasting =
+          [this](const fs::path& path, const std::string& reason) {
             if (notifier_)
               notifier_->notify("Zephalt can't save its files",
                                 "Saving " + path.string() + " in " + directory_.string() + " failed: " + reason +
@@ -424,7 +451,11 @@ AppSettings LocalStore::settings() const {
 void LocalStore::setSettings(const AppSettings& settings) {
   std::lock_guard guard(lock_);
   cachedSettings_ = settings;
-  writeFile(settingsFile, [settings] { return encodeSettings(settings); });
+  writeSettings();
+}
+
+void LocalStore::writeSettings() const {
+  writeFile(settingsFile, [settings = cachedSettings_] { return encodeSettings(settings); });
 }
 
 std::vector<QueuedUpload> LocalStore::uploadQueue() const {
@@ -435,6 +466,10 @@ std::vector<QueuedUpload> LocalStore::uploadQueue() const {
 void LocalStore::setUploadQueue(std::vector<QueuedUpload> queue) {
   std::lock_guard guard(lock_);
   cachedQueue_ = std::move(queue);
+  writeUploadQueue();
+}
+
+void LocalStore::writeUploadQueue() const {
   // A cheap snapshot: the records' files and plans are shared, not copied.
   writeFile(queueFile, [this, queue = cachedQueue_] { return encodeStoreJson(queue, &queueFragments_); });
 }
@@ -447,6 +482,10 @@ std::vector<PendingRestore> LocalStore::pendingRestores() const {
 void LocalStore::setPendingRestores(std::vector<PendingRestore> restores) {
   std::lock_guard guard(lock_);
   cachedRestores_ = std::move(restores);
+  writePendingRestores();
+}
+
+void LocalStore::writePendingRestores() const {
   writeFile(restoresFile, [restores = cachedRestores_] { return encodeStoreJson(restores); });
 }
 
@@ -458,6 +497,10 @@ DownloadLog LocalStore::downloadLog() const {
 void LocalStore::setDownloadLog(DownloadLog log) {
   std::lock_guard guard(lock_);
   cachedDownloads_ = std::move(log);
+  writeDownloadLog();
+}
+
+void LocalStore::writeDownloadLog() const {
   writeFile(downloadsFile, [log = cachedDownloads_] { return encodeStoreJson(log); });
 }
 
@@ -485,13 +528,30 @@ std::vector<std::shared_ptr<const ArchiveRecord>> LocalStore::sharedArchives() c
 void LocalStore::save(ArchiveRecord record) { save(std::make_shared<const ArchiveRecord>(std::move(record))); }
 
 void LocalStore::save(std::shared_ptr<const ArchiveRecord> record) {
-  std::string name = record->id;
-  std::replace(name.begin(), name.end(), '/', '_');
-  name += ".json";
   std::lock_guard guard(lock_);
   // A new record in place of the old one: snapshots handed out earlier keep what they had.
   cachedArchives_.insert_or_assign(record->id, record);
+  writeCatalog(std::move(record));
+}
+
+void LocalStore::writeCatalog(std::shared_ptr<const ArchiveRecord> record) const {
+  std::string name = record->id;
+  std::replace(name.begin(), name.end(), '/', '_');
+  name += ".json";
   writeFile(fs::path(archivesFolder) / name, [record = std::move(record)] { return CatalogCodec::encode(*record); });
+}
+
+void LocalStore::writeEverything() const {
+  writeSettings();
+  writeUploadQueue();
+  writePendingRestores();
+  writeDownloadLog();
+  for (const auto& [id, record] : cachedArchives_) writeCatalog(record);
+}
+
+void LocalStore::whenFolderMadeAgain(std::function<void()> action) {
+  std::lock_guard guard(lock_);
+  folderMadeAgain_ = std::move(action);
 }
 
 }  // namespace zephalt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,29 +38,29 @@ class Notifier;
 /// original is moved aside to "<name>.unreadable-<UTC time>", with one activity-log line naming
 /// it. A file that could not be read for another reason (too many open files, an I/O error, no
 /// permission, no memory), twice in a row, also gives the default, but is left exactly as it is
-/// for the whole run: the store never writes over it, so changes to it live only in memory until
-/// the app quits; one activity-log line per file and one desktop notification at start say so,
-/// naming the files and the reasons. The only files the
-/// store deletes are its own leftover temporary files (of writes killed mid-way), at
-/// construction. Other components keep their own files in `directory()` too. There is no size
-/// limit on reading the store's own files: whatever it writes, it reads back.
+/// for the whole run: the store never writes over it (unless its folder is removed, taking the
+/// file with it), so changes to it live only in memory until the app quits; one activity-log line per file and one
+/// desktop notification at start say so, naming the files and the reasons. The only files the store deletes are its own
+/// leftover temporary files (of writes killed mid-way), at construction. Other components keep their own files in
+/// `directory()` too. There is no size limit on reading the store's own files: whatever it writes, it reads back.
 ///
 /// Files are written in the background: an assignment replaces the value and hands a snapshot of
 /// it to the store's one writer thread (`StoreWriter`), which encodes and writes the files one
 /// after another in the order of the assignments, so the caller never waits for the disk. A
 /// queued upload's files and plan are encoded once and their text reused while they stay the
-/// same. Before each try the file's folder (the store folder, "archives") is made again when it
-/// is missing, with a log line. A write that fails (a full disk, a read-only folder, a file held
-/// busy, no memory to encode it) is kept and tried again until it lands, and the writes after it
-/// wait for it, so the files on disk always show the store as it was at one moment: the caller
-/// still sees no error and the value stays in memory. After running out of space a retry waits
-/// until the file system has room for the file again, rather than filling it at every try. When
-/// writing starts to fail, one activity-log line and one desktop notification say so; one line
-/// says when it works again. A change no retry can save (a name too long for the file system, a
-/// folder where the file goes, a value that cannot be encoded) is dropped with a log line and a
-/// notification. `flush()` waits for the writes; destroying the store (or `finishWrites()`)
-/// writes what is waiting, in order, until the first write that still fails, and names that one
-/// and the rest as not saved on standard error and in the log.
+/// same. Before each try the store folder and "archives" are made again when they are missing
+/// (removed while the app runs), with a log line for each; every file the store holds is then
+/// written again, behind the writes already in line, so the files come back whole; the action
+/// given to `whenFolderMadeAgain` runs when the store folder itself was made again. A write that fails (a full disk, a
+/// read-only folder, a file held busy, no memory to encode it) is kept and tried again until it lands, and the writes
+/// after it wait for it, so the files on disk always show the store as it was at one moment: the caller still sees no
+/// error and the value stays in memory. After running out of space a retry waits until the file system has room for the
+/// file again, rather than filling it at every try. When writing starts to fail, one activity-log line says so, and one
+/// desktop notification once the failure outlasts its first retry (a refusal of a moment is only logged); one line says
+/// when it works again. A change no retry can save (a name too long for the file system, a folder where the file goes,
+/// a value that cannot be encoded) is dropped with a log line and a notification. `flush()` waits for the writes;
+/// destroying the store (or `finishWrites()`) writes what is waiting, in order, until the first write that still fails,
+/// and names that one and the rest as not saved on standard error and in the log.
 ///
 /// Thread-safe: one (non-recursive) lock guards every value; each call takes it once, so values
 /// and writes follow the order of the calls. Values are handed out as copies; changing one member
@@ -129,6 +130,11 @@ class LocalStore {
   /// at least once since the call (a failing write is tried again at once).
   void flush() const;
 
+  /// Runs `action` on the writer's thread whenever the store folder was found missing and made
+  /// again (before the store's files are written there again), such as taking the app's lock again,
+  /// which went with the folder. Replaces the action given before; an empty one does nothing.
+  void whenFolderMadeAgain(std::function<void()> action);
+
   /// For the last moments of the process: writes everything assigned so far, in order, trying a
   /// failing write once more; at the first write that still fails it stops, and names that file
   /// and every one behind it as not saved on standard error and in the log (so the files on disk
@@ -142,6 +148,22 @@ class LocalStore {
   /// encoding or write failure leaves the file as it was. Called with the lock held, so writes
   /// follow the order of the assignments.
   void writeFile(const std::filesystem::path& fileName, StoreWriter::Encode encode) const;
+
+  /// Have the writer write one file from its cached value; with the lock held.
+  void writeSettings() const;
+  void writeUploadQueue() const;
+  void writePendingRestores() const;
+  void writeDownloadLog() const;
+  void writeCatalog(std::shared_ptr<const ArchiveRecord> record) const;
+  /// Has the writer write every file the store holds, in the order above, catalogs by id; with
+  /// the lock held.
+  void writeEverything() const;
+
+  /// On the writer's thread, before every write: makes the store folder and "archives" again when
+  /// they are missing, with a log line for each; then nothing in them counts as unread any more,
+  /// every file is written again (`writeEverything`), and, for the store folder,
+  /// `folderMadeAgain_` runs. Throws std::system_error when a folder cannot be made.
+  void makeFoldersAgainIfRemoved();
 
   /// Writes `text` to `fileName` (relative to the store folder) on the writer's thread: nothing
   /// for a file in `leftAlone_` (or a catalog found unread, see `catalogsUnlisted_`), else makes
@@ -193,8 +215,9 @@ class LocalStore {
   /// that may pass: never written during this run, so the next start finds them as they were.
   /// Filled at construction, and by the writer's thread for catalogs it finds unread.
   std::set<std::filesystem::path> leftAlone_;
-  /// Whether "archives" could not be listed at construction: a catalog file found there before
-  /// the store first writes it was never read and joins `leftAlone_`.
+  /// Whether "archives" could not be listed at construction (and has not been made again since): a
+  /// catalog file found there before the store first writes it was never read and joins
+  /// `leftAlone_`. Set at construction; afterwards the writer's thread alone uses it.
   bool catalogsUnlisted_ = false;
   /// What could not be read at construction for a reason that may pass, with the reason: the
   /// files of `leftAlone_`, and "archives" when `catalogsUnlisted_`.
@@ -206,6 +229,8 @@ class LocalStore {
   DownloadLog cachedDownloads_;
   std::vector<QueuedUpload> cachedQueue_;
   std::vector<PendingRestore> cachedRestores_;
+  /// See `whenFolderMadeAgain`.
+  std::function<void()> folderMadeAgain_;
   /// The queue's unchanging texts, used on the writer's thread only.
   mutable JsonFragments queueFragments_;
   /// Last, so it is destroyed first: it finishes its writes while everything they use still exists.
