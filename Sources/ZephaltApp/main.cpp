@@ -39,11 +39,14 @@ std::string startLine() {
   return "Zephalt " + std::string(version.empty() ? "?" : version) + " started";
 }
 
-/// The real application's model over the store folder.
-std::unique_ptr<AppModel> makeRealApp(const std::filesystem::path& folder) {
+/// The real application's model over the store folder, whose lock `instance` holds.
+std::unique_ptr<AppModel> makeRealApp(const std::filesystem::path& folder, const SingleInstance& instance) {
   auto notifier = std::make_shared<SystemNotifier>();
   // The store tells the user through the notifier when it cannot save its files.
   auto store = std::make_shared<LocalStore>(folder, ActivityLog::shared(), notifier);
+  // The lock file goes with a removed store folder: it is taken again as soon as the store makes
+  // the folder again, so a later launch still finds it held.
+  store->whenFolderMadeAgain(instance.lockKeeper());
   std::shared_ptr<StorageService> service = makeRealStorageService(folder);
   auto amazon = std::make_shared<SystemAmazonPhotosHelper>(defaultAmazonPhotosFolder());
   return std::make_unique<AppModel>(store, service, amazon, PriceTable::usEast1(), notifier);
@@ -84,7 +87,7 @@ int main(int argc, char* argv[]) {
   } else {
     ActivityLog::shared().setFile(folder / "logs" / "activity.log");
     ActivityLog::shared().write(startLine());
-    app = makeRealApp(folder);
+    app = makeRealApp(folder, instance);
   }
   // From here on, every way out writes what the store still has to write: the quit below, and
   // also Qt's exit() when the display goes away and the quick exit after a worker that hangs.

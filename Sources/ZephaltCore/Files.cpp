@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -240,6 +242,36 @@ bool existsWithoutFollowing(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool isPrivateFolder(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return false;
+  return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+fs::path temporaryFolder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  if (error || folder.empty()) return "/tmp";
+  return folder;
+}
+
+std::optional<fs::path> userRuntimeFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime == '/' && isPrivateFolder(runtime))
+    return fs::path(runtime);
+  constexpr int perUserNames = 10;
+  for (int n = 1; n <= perUserNames; ++n) {
+    std::string name = "zephalt-" + std::to_string(::geteuid());
+    if (n > 1) name += "-" + std::to_string(n);
+    const fs::path folder = temporaryFolder() / name;
+    // An existing entry is judged by the check that follows; a folder made here gets exactly 0700
+    // whatever the umask took away.
+    if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
+    if (isPrivateFolder(folder)) return folder;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::int64_t> freeSpaceOfNearestExistingFolder(const std::filesystem::path& folder) {
   std::filesystem::path path = folder.lexically_normal();

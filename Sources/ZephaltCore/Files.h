@@ -74,6 +74,21 @@ MoveOutcome moveWithoutReplacingAt(int fromFolder, const std::string& from, int 
 /// (the last component is dropped while at least two are left). Absent when that cannot be read.
 std::optional<std::int64_t> freeSpaceOfNearestExistingFolder(const std::filesystem::path& folder);
 
+/// Whether `path` itself (not what a link there points at) is a folder owned by this user that
+/// nobody else may enter: mode exactly 0700, no set-id or sticky bits.
+bool isPrivateFolder(const std::filesystem::path& path);
+
+/// The temporary folder the system names ($TMPDIR), or "/tmp" when it names none.
+std::filesystem::path temporaryFolder();
+
+/// This user's private folder for files that live while the user is logged in (sockets, locks):
+/// $XDG_RUNTIME_DIR when it is an absolute path and `isPrivateFolder`; else "zephalt-<uid>" in
+/// the temporary folder, made with mode 0700 when missing, or, when someone else took that name
+/// first (another user's folder, a link, a folder others may enter), the first private one of
+/// "zephalt-<uid>-2" to "zephalt-<uid>-10", so every process of this user finds the same folder.
+/// Absent when all of those are taken. Never throws; any thread.
+std::optional<std::filesystem::path> userRuntimeFolder();
+
 /// A symbolic link stood where a confined path needed a real folder; it was not followed and
 /// nothing was created through it. `what()` and `path()` name the path up to the link.
 class LinkInPathError : public std::runtime_error {

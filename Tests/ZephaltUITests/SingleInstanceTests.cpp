@@ -1,7 +1,9 @@
 // One instance per store: the lock, the show request of a second launch, a dead holder's lock,
 // and the application process itself (a second launch, SIGTERM) with HOME in a temporary folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
 #include "WidgetTesting.h"
+#include "ZephaltCore/PosixFile.h"
 #include "ZephaltUI/Main/SingleInstance.h"
 #include "ZephaltUI/Main/StartRefusal.h"
 #include "ZephaltUI/Store/LocalStore.h"
@@ -107,6 +111,34 @@ TEST(SingleInstance, ADeadHoldersLockIsTakenOver) {
   std::ofstream(SingleInstance::socketPath(store).toStdString()) << "stale";
   SingleInstance taken(store);
   EXPECT_EQ(taken.outcome(), SingleInstance::Outcome::first);
+}
+
+TEST(SingleInstance, ALaunchAfterTheStoreFolderWasRemovedHandsOverAndTheStoreTakesTheLockAgain) {
+  test::TemporaryFolder home;
+  const fs::path folder = home / ".local" / "share" / "Zephalt";
+  SingleInstance first(folder);
+  ASSERT_EQ(first.outcome(), SingleInstance::Outcome::first);
+  QSignalSpy shown(&first, &SingleInstance::showRequested);
+  LocalStore store(folder);
+  store.whenFolderMadeAgain(first.lockKeeper());
+  fs::remove_all(folder);  // and the lock file with it
+
+  // A second launch finds the running copy all the same, and steps aside.
+  QProcess second;
+  startApp(second, home.path());
+  ASSERT_TRUE(second.waitForStarted());
+  ASSERT_TRUE(test::processEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 30s));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(shown.count(), 1);
+  EXPECT_FALSE(fs::exists(folder)) << "it stepped aside before making a store of its own";
+
+  // The store's next write makes the folder again, and the lock is held again at once.
+  store.setSettings(AppSettings());
+  store.flush();
+  FileDescriptor other(::open(SingleInstance::lockFile(folder).c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(other.isOpen());
+  EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
 }
 
 TEST(SingleInstance, ALockFileThatCannotBeUsedRefusesTheStart) {

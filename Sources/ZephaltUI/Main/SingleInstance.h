@@ -4,10 +4,9 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-
-#include "ZephaltCore/PosixFile.h"
 
 class QLocalServer;
 
@@ -16,11 +15,15 @@ namespace zephalt {
 /// One running application per store folder. The first process takes an exclusive lock on
 /// "zephalt.lock" in the folder (an advisory `flock`, which the kernel drops when its holder dies,
 /// so a crashed instance's lock is simply taken over) and listens on a local socket; a later
-/// process finds the lock taken, asks the first one over that socket to show its window, and
-/// steps aside. So one upload queue never runs twice over one "upload-queue.json".
+/// process asks whoever answers on that socket to show its window and steps aside, and when none
+/// answers, finds the lock taken and steps aside all the same. So one upload queue never runs
+/// twice over one "upload-queue.json", also when the lock file went with a removed store folder:
+/// the running copy still answers, and takes its lock again when the folder is made again
+/// (`lockKeeper`).
 ///
-/// The socket lives in `$XDG_RUNTIME_DIR` (private to the user) when that is set, else in the store
-/// folder itself, and is named after the folder, so instances of different folders never meet.
+/// The socket lives in this user's private runtime folder (`userRuntimeFolder`: $XDG_RUNTIME_DIR,
+/// else a folder of the user's own in the temporary folder), or in the store folder itself when
+/// there is none, and is named after the folder, so instances of different folders never meet.
 /// It is reachable by the user only, and the only message understood is a show request.
 ///
 /// The guard fails closed: when the lock file cannot be opened or locked for any reason but
@@ -44,9 +47,10 @@ class SingleInstance : public QObject {
   /// The full path of `folder`'s socket.
   static QString socketPath(const std::filesystem::path& folder);
 
-  /// Takes the lock of `folder` (creating the folder when missing). When another process holds
-  /// it, sends that process a show request, trying for up to `handOverWait` while it may still be
-  /// starting its listener, and reports `handedOver` whether or not it answered.
+  /// Asks a running instance of `folder` to show its window, and reports `handedOver` when one
+  /// answers. Else takes the lock of `folder` (creating the folder when missing); when another
+  /// process holds it, sends that process a show request, trying for up to `handOverWait` while
+  /// it may still be starting its listener, and reports `handedOver` whether or not it answered.
   explicit SingleInstance(const std::filesystem::path& folder,
                           std::chrono::milliseconds handOverWait = std::chrono::seconds(3), QObject* parent = nullptr);
   /// Stops listening and releases the lock.
@@ -59,7 +63,14 @@ class SingleInstance : public QObject {
   const std::string& problem() const { return problem_; }
 
   /// Asks the instance holding `folder`'s lock to show its window; true when it took the request.
+  /// Tries to reach it until `wait` has passed (once when zero).
   static bool requestShow(const std::filesystem::path& folder, std::chrono::milliseconds wait);
+
+  /// With `first`: a function that takes the lock again when its file is gone (removed with the
+  /// store folder and the folder made again), so that a later launch finds it held; for the local
+  /// store to run when it makes its folder again. Callable from any thread, also after this
+  /// object is gone; does nothing without the lock.
+  std::function<void()> lockKeeper() const;
 
  signals:
   /// Another launch asked this instance to show its window.
@@ -69,9 +80,12 @@ class SingleInstance : public QObject {
   void listen(const std::filesystem::path& folder);
   void accept();
 
+  class HeldLock;
+
   Outcome outcome_ = Outcome::refused;
   std::string problem_;
-  FileDescriptor lock_;
+  /// The lock this process holds; shared with `lockKeeper`'s functions.
+  std::shared_ptr<HeldLock> lock_;
   QLocalServer* server_ = nullptr;
 };
 
