@@ -55,7 +55,6 @@ void StoreWriter::write(std::filesystem::path path, Encode encode) {
   if (!waiting_.empty() && waiting_.back().path == path && !waiting_.back().inFlight) {
     // Nothing else is between the two: skipping the older content changes no order.
     Job& last = waiting_.back();
-    if (last.fallback) discard(std::move(*last.fallback));
     last.fallback = std::move(last.content);
     last.content = Content{std::move(encode), std::nullopt};
     last.number = number;
@@ -63,14 +62,6 @@ void StoreWriter::write(std::filesystem::path path, Encode encode) {
     waiting_.push_back(Job{std::move(path), Content{std::move(encode), std::nullopt}, std::nullopt, number});
   }
   changed_.notify_all();
-}
-
-void StoreWriter::discard(Content&& content) noexcept {
-  try {
-    discarded_.push_back(std::move(content));
-  } catch (const std::bad_alloc&) {
-    // No room to hand it over: the caller frees it after all.
-  }
 }
 
 void StoreWriter::flush() {
@@ -174,37 +165,25 @@ void StoreWriter::keepForRetry() {
   waiting_.pop_front();
 }
 
-void StoreWriter::freeDiscarded(std::unique_lock<std::mutex>& lock) noexcept {
-  if (discarded_.empty()) return;
-  std::vector<Content> freed;
-  freed.swap(discarded_);
-  lock.unlock();
-  freed.clear();
-  lock.lock();
-}
-
 void StoreWriter::waitToRetry(std::unique_lock<std::mutex>& lock) {
-  using Clock = std::chrono::steady_clock;
-  const auto due = Clock::now() + delay_;
-  // Out of space: look for room now and then, and try as soon as it comes back.
-  const bool watchRoom = spaceShort_ && roomFor_;
-  auto nextLook = Clock::now() + backoff_.roomPoll;
-  for (;;) {
-    changed_.wait_until(lock, watchRoom ? std::min(due, nextLook) : due,
-                        [&] { return retryNow_ || finishing_ || !discarded_.empty(); });
-    freeDiscarded(lock);
-    if (retryNow_ || finishing_ || Clock::now() >= due) break;
-    if (!watchRoom || Clock::now() < nextLook) continue;
-    nextLook = Clock::now() + backoff_.roomPoll;
-    const Job& job = waiting_.front();  // only this thread takes jobs out: it stays while unlocked
-    const std::size_t bytes = job.content.text ? job.content.text->size() : 0;
-    lock.unlock();
-    const bool room = hasRoom(job.path, bytes);
-    lock.lock();
-    // Room found without having been missing (a quota the free space does not show) waits for
-    // the due time.
-    if (room && roomMissing_) break;
-    roomMissing_ = !room;
+  const auto due = std::chrono::steady_clock::now() + delay_;
+  const auto askedToGo = [&] { return retryNow_ || finishing_; };
+  if (!spaceShort_ || !roomFor_) {
+    changed_.wait_until(lock, due, askedToGo);
+  } else {
+    // Out of space: look for room now and then, and try as soon as it comes back. Room found
+    // without having been missing (a quota the free space does not show) waits for the due time.
+    for (;;) {
+      const auto lookAgain = std::min(due, std::chrono::steady_clock::now() + backoff_.roomPoll);
+      if (changed_.wait_until(lock, lookAgain, askedToGo) || std::chrono::steady_clock::now() >= due) break;
+      const Job& job = waiting_.front();  // only this thread takes jobs out: it stays while unlocked
+      const std::size_t bytes = job.content.text ? job.content.text->size() : 0;
+      lock.unlock();
+      const bool room = hasRoom(job.path, bytes);
+      lock.lock();
+      if (room && roomMissing_) break;
+      roomMissing_ = !room;
+    }
   }
   retryNow_ = false;
 }
@@ -213,12 +192,8 @@ void StoreWriter::run() {
   pthread_setname_np(pthread_self(), "store-writer");
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !waiting_.empty() || !discarded_.empty() || finishing_; });
-    freeDiscarded(lock);
-    if (waiting_.empty()) {
-      if (finishing_) break;  // with nothing left to write
-      continue;
-    }
+    changed_.wait(lock, [&] { return !waiting_.empty() || finishing_; });
+    if (waiting_.empty()) break;  // finishing, with nothing left to write
     if (failing_ && !finishing_) waitToRetry(lock);
     // The job stays at the head of the line while it is tried: whatever happens, it is not lost.
     Job& job = waiting_.front();

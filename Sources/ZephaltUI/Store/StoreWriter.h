@@ -53,7 +53,7 @@ struct StoreWriteBackoff {
 /// hard-mounted network share), so a backlog drains without holding anyone up. The line stays
 /// short where the order allows (a newer content of the last file in line replaces the older
 /// one), and each waiting write holds only a snapshot that shares the large values, made into
-/// text when its turn comes; what a write replaces is freed on the writer's thread.
+/// text when its turn comes.
 ///
 /// Thread-safe. Destroying the writer (or `finish`) writes what is still waiting, in order, and
 /// stops at the first write that still fails (tried once more, whatever the room): that one and
@@ -159,20 +159,13 @@ class StoreWriter {
   /// in line takes its place. With the lock held; allocates nothing.
   void keepForRetry();
   /// Waits, with `lock` held, until the next try is due, a flush asks for one at once, `finish`
-  /// is called, or (after a failure for want of space) room has come back; frees what writes
-  /// replace meanwhile.
+  /// is called, or (after a failure for want of space) room has come back.
   void waitToRetry(std::unique_lock<std::mutex>& lock);
-  /// Frees the contents `discard` handed over, without the lock.
-  void freeDiscarded(std::unique_lock<std::mutex>& lock) noexcept;
   /// `roomFor_` for the job at the head of the line, `true` when there is no way to tell.
   bool hasRoom(const std::filesystem::path& path, std::size_t bytes) noexcept;
   /// Calls `report` with `arguments` when it is set, ignoring what it throws.
   template <typename Report, typename... Arguments>
   static void tell(const Report& report, const Arguments&... arguments) noexcept;
-  /// Hands `content` to the writer's thread to be freed there: a snapshot a write replaces may
-  /// hold the last reference to a large value, and the caller must not spend its time on it.
-  /// With the lock held; allocates nothing when the trash has room.
-  void discard(Content&& content) noexcept;
 
   const WriteFile writeFile_;
   const Reports reports_;
@@ -181,8 +174,6 @@ class StoreWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> waiting_;
-  /// Contents that writes replaced, freed on the writer's thread.
-  std::vector<Content> discarded_;
   std::size_t requested_ = 0;           ///< writes asked for so far
   std::size_t done_ = 0;                ///< every write with a number up to this one has landed or was dropped
   std::size_t failures_ = 0;            ///< failed or skipped tries so far
