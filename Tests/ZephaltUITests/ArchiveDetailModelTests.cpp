@@ -442,6 +442,52 @@ TEST(ArchiveDetailModelRemoval, AFileChangedAfterTheCheckStaysWhereItIs) {
   EXPECT_EQ(readFileContents(fixture.root / "sub/c.txt"), "HELLO");
 }
 
+TEST(ArchiveDetailModelRemoval, AFolderMadeAgainMidwayIsLookedIntoAfresh) {
+  // After the first file moves, a sync tool renames a folder of the second file's path away and
+  // puts something in its place. The second file is moved by its path, so it must be checked
+  // there, not in the renamed folder the check still had open; the renamed folder keeps its file.
+  struct Case {
+    const char* name;
+    const char* folder;  ///< the folder renamed away ("" for the archived folder)
+    std::function<void(const fs::path& folder, const fs::path& second)> replace;
+    bool secondMoves;
+  };
+  const auto later = stamp + std::chrono::seconds(1);
+  const std::vector<Case> cases = {
+      {"made again, the file saved later", "sub/deep", [&](auto&, auto& second) { writeFile(second, "hello", later); },
+       false},
+      {"made again, the file of another size", "sub/deep", [](auto&, auto& second) { writeFile(second, "hello!"); },
+       false},
+      {"an outer folder made again", "sub", [&](auto&, auto& second) { writeFile(second, "hello", later); }, false},
+      {"the archived folder made again", "", [&](auto&, auto& second) { writeFile(second, "hello", later); }, false},
+      {"made again with the file as uploaded", "sub/deep", [](auto&, auto& second) { writeFile(second, "hello"); },
+       true},
+      {"a link to the renamed folder in its place", "sub",
+       [](auto& folder, auto&) { fs::create_directory_symlink(folder.string() + "-old", folder); }, false},
+      {"a file in its place", "sub", [](auto& folder, auto&) { writeFile(folder, "hello"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemovalFixture fixture;
+    const fs::path first = fixture.root / "sub/deep/a.txt";
+    const fs::path second = fixture.root / "sub/deep/b.txt";
+    writeFile(first, "hello");
+    writeFile(second, "hello");
+    const fs::path folder = *c.folder == '\0' ? fixture.root : fixture.root / c.folder;
+    const fs::path renamed = folder.string() + "-old";
+    fixture.afterFirstMove = [&] {
+      fs::rename(folder, renamed);
+      c.replace(folder, second);
+    };
+    auto model = fixture.model(fixture.record({"sub/deep/a.txt", "sub/deep/b.txt"}));
+    removeAll(model);
+    std::vector<fs::path> moved{first};
+    if (c.secondMoves) moved.push_back(second);
+    EXPECT_EQ(fixture.trashed, moved);
+    EXPECT_EQ(readFileContents(renamed / second.lexically_relative(folder)), "hello");
+  }
+}
+
 TEST(ArchiveDetailModelRemoval, TheTrashsRefusalsAreLoggedOncePerReason) {
   const std::string internal = "Trashing on system internal mounts is not supported";
   struct Case {

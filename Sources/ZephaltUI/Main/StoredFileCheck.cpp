@@ -17,11 +17,10 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 }  // namespace
 
-StoredFileCheck::StoredFileCheck(const std::filesystem::path& root)
-    : root_(root), rootFolder_(::open(root.c_str(), folderFlags)) {}
+StoredFileCheck::StoredFileCheck(const std::filesystem::path& root) : root_(root) { refreshRoot(); }
 
 bool StoredFileCheck::isUnchanged(const CatalogFile& file) {
-  if (!rootFolder_.isOpen() || !joinRelativePath(root_, file.relativePath)) return false;
+  if (!joinRelativePath(root_, file.relativePath) || !refreshRoot()) return false;
   // Accepted by joinRelativePath: relative, components neither empty nor "." nor "..", no NUL.
   std::vector<std::string_view> components;
   const std::string_view path = file.relativePath;
@@ -40,16 +39,42 @@ bool StoredFileCheck::isUnchanged(const CatalogFile& file) {
          CatalogDates::truncate(modificationDate(status)) == file.modified;
 }
 
-int StoredFileCheck::openFolder(const std::vector<std::string_view>& components) {
+bool StoredFileCheck::refreshRoot() {
+  struct stat status {};
+  if (rootFolder_.isOpen() && ::stat(root_.c_str(), &status) == 0 && FolderIdentity::of(status) == rootIdentity_)
+    return true;
+  openPath_.clear();
+  rootFolder_ = FileDescriptor(::open(root_.c_str(), folderFlags));
+  if (rootFolder_.isOpen() && ::fstat(rootFolder_.get(), &status) == 0) {
+    rootIdentity_ = FolderIdentity::of(status);
+    return true;
+  }
+  rootFolder_ = FileDescriptor();
+  return false;
+}
+
+std::size_t StoredFileCheck::stillLeading(const std::vector<std::string_view>& components) const {
   std::size_t kept = 0;
-  while (kept < openPath_.size() && kept < components.size() && openPath_[kept].name == components[kept]) ++kept;
+  for (; kept < openPath_.size() && kept < components.size() && openPath_[kept].name == components[kept]; ++kept) {
+    const int parent = kept == 0 ? rootFolder_.get() : openPath_[kept - 1].handle.get();
+    struct stat status {};
+    if (::fstatat(parent, openPath_[kept].name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        FolderIdentity::of(status) != openPath_[kept].identity)
+      break;  // renamed away, replaced, or gone: what the name leads to now is opened afresh
+  }
+  return kept;
+}
+
+int StoredFileCheck::openFolder(const std::vector<std::string_view>& components) {
+  std::size_t kept = stillLeading(components);
   openPath_.resize(kept);
   for (; kept < components.size(); ++kept) {
     const int parent = kept == 0 ? rootFolder_.get() : openPath_.back().handle.get();
     const std::string name(components[kept]);
-    const int handle = ::openat(parent, name.c_str(), folderFlags | O_NOFOLLOW);
-    if (handle < 0) return -1;  // missing, no folder, or a link
-    openPath_.push_back({name, FileDescriptor(handle)});
+    FileDescriptor handle(::openat(parent, name.c_str(), folderFlags | O_NOFOLLOW));
+    struct stat status {};
+    if (!handle.isOpen() || ::fstat(handle.get(), &status) != 0) return -1;  // missing, no folder, or a link
+    openPath_.push_back({name, std::move(handle), FolderIdentity::of(status)});
   }
   return components.empty() ? rootFolder_.get() : openPath_.back().handle.get();
 }
