@@ -119,12 +119,14 @@ void backlog(const fs::path& dir) {
 }
 
 void hang() {
+  // The disk hangs until 10 s from now, or until the window is done.
   std::mutex mutex;
   std::condition_variable letGo;
   bool hanging = true;
+  const auto mended = Clock::now() + std::chrono::seconds(10);
   StoreWriter writer([&](const fs::path&, const std::string&) {
     std::unique_lock lock(mutex);
-    letGo.wait_for(lock, std::chrono::seconds(10), [&] { return !hanging; });
+    letGo.wait_until(lock, mended, [&] { return !hanging; });
   });
   CallTimes calls;
   for (int round = 0; round < 300; ++round) {
