@@ -47,7 +47,8 @@ struct StoreWriteBackoff {
 /// content that cannot be encoded are dropped, leaving the file as it was.
 ///
 /// Nothing thrown on the writer's thread ends it or the process: a throwing report is ignored,
-/// and running out of memory anywhere in a try is a failed try.
+/// and running out of memory anywhere in a try is a failed try, also while saying why it failed
+/// (the reason is then "out of memory").
 ///
 /// A caller never waits for the writer: not for a slow disk, a failing one or one that hangs (a
 /// hard-mounted network share), so a backlog drains without holding anyone up. The line stays
