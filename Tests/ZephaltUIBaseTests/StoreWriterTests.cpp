@@ -291,7 +291,7 @@ TEST(StoreWriter, ANewerContentOfTheFailingFileReplacesItOnlyWhenNothingIsBetwee
   StoreWriter writer(disk.writeFile(), reports.reports(), {std::chrono::hours(1), std::chrono::hours(1)});
   disk.breakWith(EROFS);
   writer.write("queue", text("queue 1"));
-  writer.flush();
+  ASSERT_TRUE(eventually([&] { return writer.failing(); }));
   writer.write("queue", text("queue 2"));  // straight behind the failing one: replaces it
   writer.write("catalog", text("catalog 1"));
   writer.write("queue", text("queue 3"));  // a catalog between: must land after the catalog
@@ -393,7 +393,7 @@ TEST(StoreWriter, FinishingTriesAFailingWriteOnceMoreAndNamesWhatWasNotSaved) {
   writer.write("archives/trip.json", text("catalog"));
   writer.write("upload-queue.json", text("queue"));
   writer.write("archives/trip.json", text("catalog, deleted"));
-  writer.flush();
+  ASSERT_TRUE(eventually([&] { return writer.failing(); }));
   const int tries = disk.tries();
   writer.finish();
   EXPECT_EQ(disk.tries(), tries + 1);
@@ -412,7 +412,7 @@ TEST(StoreWriter, FinishingWritesWhatTheMendedDiskTakes) {
   disk.breakWith(ENOSPC);
   writer.write("a", text("1"));
   writer.write("b", text("2"));
-  writer.flush();
+  ASSERT_TRUE(eventually([&] { return writer.failing(); }));
   disk.mend();
   writer.finish();
   EXPECT_EQ(disk.writes(), (Writes{{"a", "1"}, {"b", "2"}}));
