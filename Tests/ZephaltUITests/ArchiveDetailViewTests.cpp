@@ -16,6 +16,7 @@
 #include "WidgetTesting.h"
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/BusySpinner.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
@@ -437,6 +438,55 @@ TEST(ArchiveDetailView, PhotosOnlyHasNoActionsAndListsAtMost200Photos) {
   QTest::keyClicks(view.searchField(), "IMG");
   EXPECT_TRUE(view.isShowingMatches());
   EXPECT_EQ(view.matchesModel()->rowCount(), 0);
+}
+
+TEST(ArchiveDetailView, TheCurrentRowShowsKeyboardFocusAtThreeToOneOnThePageAndOnAPickedRow) {
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  QApplication::setActiveWindow(&view);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QTreeView* tree = view.treeView();
+  tree->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(FocusRing::isShown(tree));
+  const QModelIndex current = tree->currentIndex();  // the keyboard's focus makes the first row current
+  ASSERT_TRUE(current.isValid());
+  for (const bool picked : {false, true}) {
+    fixture.model().setSelection(picked
+                                     ? std::set<std::string>{current.data(FileListRole::path).toString().toStdString()}
+                                     : std::set<std::string>{});
+    for (const Appearance appearance : test::bothAppearances) {
+      SCOPED_TRACE(std::string(picked ? "picked, " : "") + test::appearanceName(appearance));
+      test::useAppearance(appearance);
+      const QImage image = test::renderOver(view, zpBackground.resolved(appearance));
+      const QRect row = tree->visualRect(current).translated(tree->viewport()->mapTo(&view, QPoint()));
+      // The focus line runs along the inside of the row's edge; the row's ground lies just within.
+      const QColor line = test::pixel(image, row.left() + 1, row.center().y());
+      const QColor ground = test::pixel(image, row.left() + 4, row.center().y());
+      EXPECT_TRUE(test::colorNear(line, zpPrimary.resolved(appearance), 2));
+      EXPECT_GE(test::contrastRatio(line, ground), 3.0);
+    }
+  }
+  test::useAppearance(Appearance::light);
+}
+
+TEST(ArchiveDetailView, AListTakesTheFocusOnlyWhileARowOfItCanBeCurrent) {
+  {
+    SCOPED_TRACE("photos only");
+    DetailFixture fixture;
+    fixture.record.files.clear();
+    fixture.record.objects.clear();
+    fixture.record.amazonPhotos.push_back(AmazonPhotosFile{"IMG_1.jpg", 100, {}, "x"});
+    auto& view = fixture.open();
+    EXPECT_EQ(view.treeView()->focusPolicy(), Qt::NoFocus);
+  }
+  DetailFixture fixture;
+  auto& view = fixture.open();
+  EXPECT_EQ(view.treeView()->focusPolicy(), Qt::StrongFocus);
+  for (const auto& [search, policy] :
+       {std::pair{"nothing like it", Qt::NoFocus}, std::pair{"a.txt", Qt::StrongFocus}}) {
+    view.searchField()->setText(search);
+    EXPECT_EQ(view.matchesView()->focusPolicy(), policy) << search;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "WidgetTesting.h"
 
 #include <QLayout>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace zephalt::test {
@@ -36,6 +38,25 @@ QColor blend(const QColor& top, qreal opacity, const QColor& bottom) {
   if (near) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got " << qPrintable(actual.name()) << ", expected "
                                        << qPrintable(expected.name()) << " ±" << tolerance;
+}
+
+namespace {
+
+/// The relative luminance of an sRGB colour.
+double luminance(const QColor& color) {
+  auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& one, const QColor& other) {
+  const double a = luminance(one);
+  const double b = luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }

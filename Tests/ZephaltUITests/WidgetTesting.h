@@ -28,6 +28,10 @@ QColor blend(const QColor& top, qreal opacity, const QColor& bottom);
 /// Whether every channel of `actual` is within `tolerance` of `expected`.
 ::testing::AssertionResult colorNear(const QColor& actual, const QColor& expected, int tolerance = 1);
 
+/// The contrast ratio of two opaque colours as the web's accessibility guidelines define it: from
+/// 1 (the same luminance) to 21 (black on white).
+double contrastRatio(const QColor& one, const QColor& other);
+
 /// The colour at (x, y) of `image`, in device pixels.
 QColor pixel(const QImage& image, int x, int y);
 

@@ -1,6 +1,7 @@
 #include "ZephaltUI/Brand/BrandScrollBars.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -42,17 +43,28 @@ void applyBrandScrollBars(QAbstractScrollArea& area) {
   QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &area, [&area] { restyle(area); });
 }
 
+void setUpVerticalScrolling(QScrollArea& area) {
+  area.setFrameShape(QFrame::NoFrame);
+  area.setWidgetResizable(true);
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area.setFocusPolicy(Qt::NoFocus);
+  applyBrandScrollBars(area);
+  // Qt scrolls to the focus only for Tab from inside the area, not for Tab from the sidebar or a
+  // focus the program gives.
+  QObject::connect(qApp, &QApplication::focusChanged, &area, [&area](QWidget*, QWidget* now) {
+    if (now == nullptr || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    if (area.widget() != nullptr && area.widget()->isAncestorOf(now)) area.ensureWidgetVisible(now);
+  });
+}
+
 QScrollArea* makeVerticalScrollArea(QWidget* content) {
   auto* area = new QScrollArea;
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setUpVerticalScrolling(*area);
   area->setWidget(content);
   // setWidget turns the content's own fill on; both stay transparent over the owner's background.
   content->setAutoFillBackground(false);
   area->viewport()->setAutoFillBackground(false);
-  applyBrandScrollBars(*area);
   return area;
 }
 

@@ -12,10 +12,18 @@ namespace zephalt {
 /// appearance (AppearanceMonitor). Call once, on the GUI thread; the area keeps the look.
 void applyBrandScrollBars(QAbstractScrollArea& area);
 
-/// A new frameless scroll area holding `content` (it takes ownership), which it scrolls up and
-/// down when taller and keeps as wide as itself, never scrolling sideways. Neither the area nor
-/// `content` paints a background, so the widget behind them shows through; the scroll bars have
-/// the brand look. GUI thread only.
+/// Makes `area` frameless, scrolling up and down when its content is taller and keeping the content
+/// as wide as itself, never scrolling sideways, with the brand's scroll bars. The area takes no
+/// keyboard focus, as a stop on it would show nothing: Tab goes through the controls it holds, and
+/// a key the focused control leaves alone (Page Up, Page Down) passes up to the area and scrolls
+/// it. A control that takes the focus other than by a click (Tab, from outside the
+/// area too, or the program) is scrolled into view; one a click focuses stays where it is, so the
+/// click lands where it was aimed. GUI thread only.
+void setUpVerticalScrolling(QScrollArea& area);
+
+/// A new scroll area set up by setUpVerticalScrolling holding `content` (it takes ownership).
+/// Neither the area nor `content` paints a background, so the widget behind them shows through.
+/// GUI thread only.
 QScrollArea* makeVerticalScrollArea(QWidget* content);
 
 }  // namespace zephalt

@@ -1,10 +1,12 @@
 #include "ZephaltUI/Brand/FocusRing.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
@@ -202,11 +204,42 @@ void FocusRing::placeRing() {
   // A control that is a window of its own has nothing around it to draw on.
   if (!cornerRadius_ || widget_->isWindow()) return;
   if (!shown_) {
+    stopFollowingScrolling();
     if (ring_) ring_->setWidget(nullptr);
     return;
   }
   if (!ring_) ring_ = new RingFrame(widget_->window(), *cornerRadius_);
   ring_->setWidget(outline_ ? outline_.data() : widget_);
+  followScrolling();
+}
+
+// MARK: Scrolling
+
+// QFocusFrame hides a ring placed outside the viewport it lies on, and only moves it afterwards.
+// Tab gives the control the focus before its scroll area scrolls it into view, so the ring would
+// stay hidden on a control that now shows.
+void FocusRing::followScrolling() {
+  stopFollowingScrolling();
+  for (QWidget* parent = widget_->parentWidget(); parent != nullptr && !parent->isWindow();
+       parent = parent->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(parent);
+    if (area == nullptr) continue;
+    // The area's own handler, connected first, has moved the content (and the ring) by then.
+    for (const QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+      scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, &FocusRing::showRingInView));
+  }
+}
+
+void FocusRing::stopFollowingScrolling() {
+  for (const QMetaObject::Connection& connection : scrolling_) disconnect(connection);
+  scrolling_.clear();
+}
+
+void FocusRing::showRingInView() {
+  if (!ring_ || !shown_ || ring_->widget() == nullptr || !ring_->isHidden()) return;
+  if (!ring_->parentWidget()->rect().intersects(ring_->geometry())) return;
+  ring_->raise();
+  ring_->show();
 }
 
 }  // namespace zephalt

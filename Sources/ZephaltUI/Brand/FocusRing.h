@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <optional>
+#include <vector>
 
 class QFocusFrame;
 class QWidget;
@@ -19,8 +20,10 @@ namespace zephalt {
 /// the control's outline, its corners concentric with the control's own. The ring is a QFocusFrame
 /// over the control's window (or over the viewport of the scroll area the control is in), raised
 /// above its siblings and transparent to the mouse, that follows the control as it moves: the
-/// control keeps its size and no parent of the control cuts the ring off. `follow` only tracks the
-/// state, for a widget that draws its focus itself (a list marks its current row).
+/// control keeps its size and no parent of the control cuts the ring off. A control that the focus
+/// reaches outside the visible part of its scroll area (before Tab scrolls it into view) shows its
+/// ring as soon as a scroll brings it in. `follow` only tracks the state, for a widget that draws
+/// its focus itself (a list marks its current row).
 ///
 ///   auto* pause = new QPushButton(tr("Pause"));
 ///   FocusRing::attach(pause, 8);
@@ -72,6 +75,9 @@ class FocusRing final : public QObject {
   void clicked();
   void setShown(bool shown);
   void placeRing();
+  void followScrolling();
+  void stopFollowingScrolling();
+  void showRingInView();
 
   QWidget* widget_;
   /// Whether the focus the widget holds, or held when its window or a pop-up took it, came from
@@ -85,6 +91,8 @@ class FocusRing final : public QObject {
   /// The part of the widget the ring goes round; null for all of it.
   QPointer<QWidget> outline_;
   QPointer<QFocusFrame> ring_;
+  /// The scroll bars of the scroll areas around the control, followed while the ring is placed.
+  std::vector<QMetaObject::Connection> scrolling_;
 };
 
 }  // namespace zephalt

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ZephaltUI/AppModel.h"
+#include "ZephaltUI/Brand/FocusOrder.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Main/MainView.h"
 #include "ZephaltUI/Main/MenuBarContent.h"
@@ -27,6 +28,8 @@ MainWindow::MainWindow(AppModel& app, QWidget* parent) : QMainWindow(parent), ap
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
   addAction(quit);
+  // Tab goes through the window and its sheets as they read, however their parts were built.
+  FocusOrder::keep(this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

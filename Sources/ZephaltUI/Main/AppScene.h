@@ -16,7 +16,8 @@ class MenuBarContent;
 /// The application's one main window: title "Zephalt", 1040 by 720 at first, `MainView` inside.
 /// Every time it is shown it runs `AppModel::launch()` (which does its work only the first time).
 /// Ctrl+Q quits from the window too. Closing it hides it while the tray icon stands in for it, and
-/// quits the application otherwise. GUI thread only.
+/// quits the application otherwise. Tab goes through the window and its sheets in the order they
+/// read (FocusOrder). GUI thread only.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:

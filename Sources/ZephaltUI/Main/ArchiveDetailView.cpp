@@ -16,6 +16,7 @@
 #include "ZephaltUI/Brand/Appearance.h"
 #include "ZephaltUI/Brand/BrandScrollBars.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
@@ -47,7 +48,29 @@ namespace {
 /// Where "Open Amazon Photos" leads: the Amazon Photos web page.
 const QUrl amazonPhotosURL(QStringLiteral("https://www.amazon.com/photos"));
 
-/// The views paint every row themselves (FileRow); the style's own selection fill is switched off.
+/// Whether a top-level row of `model` can become the current one. The rows that cannot (the
+/// photos handed to Amazon Photos and their heading) come after all the others.
+bool hasEnabledRow(const QAbstractItemModel& model) {
+  for (int row = 0; row < model.rowCount(); ++row)
+    if (model.flags(model.index(row, 0)).testFlag(Qt::ItemIsEnabled)) return true;
+  return false;
+}
+
+/// A list takes the keyboard focus only while it has a row that can become the current one, which
+/// shows the focus (FileRow): a stop on a list of photos handed to Amazon Photos, or on no match,
+/// would show nothing and its keys would do nothing.
+void takeFocusWhileARowCanBeCurrent(QAbstractItemView& view) {
+  const auto update = [&view] { view.setFocusPolicy(hasEnabledRow(*view.model()) ? Qt::StrongFocus : Qt::NoFocus); };
+  const QAbstractItemModel* model = view.model();
+  QObject::connect(model, &QAbstractItemModel::modelReset, &view, update);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, &view, update);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, &view, update);
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, &view, update);
+  update();
+}
+
+/// The views paint every row themselves (FileRow), the current row's keyboard focus included; the
+/// style's own selection fill is switched off.
 void prepareListView(QAbstractItemView& view, QAbstractItemDelegate* delegate) {
   view.setFrameShape(QFrame::NoFrame);
   view.setItemDelegate(delegate);
@@ -61,6 +84,7 @@ void prepareListView(QAbstractItemView& view, QAbstractItemDelegate* delegate) {
   palette.setColor(QPalette::Base, Qt::transparent);
   view.setPalette(palette);
   applyBrandScrollBars(view);
+  QObject::connect(FocusRing::follow(&view), &FocusRing::shownChanged, view.viewport(), qOverload<>(&QWidget::update));
 }
 
 /// The tree of the archive: draws its own disclosure chevrons in the brand's secondary colour.
@@ -70,7 +94,6 @@ class FileTreeView : public QTreeView {
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setIndentation(18);
-    setAllColumnsShowFocus(true);
   }
 
  protected:
@@ -205,6 +228,7 @@ QWidget* ArchiveDetailView::buildFileList() {
   prepareListView(*treeView_, delegate);
   treeModel_ = new ArchiveTreeModel(model_->tree(), model_->record(), this);
   treeView_->setModel(treeModel_);
+  takeFocusWhileARowCanBeCurrent(*treeView_);
   if (const int header = treeModel_->photosHeaderRow(); header >= 0) {
     treeView_->setIndexWidget(treeModel_->index(header, 0), buildPhotosHeader());
   }
@@ -214,6 +238,7 @@ QWidget* ArchiveDetailView::buildFileList() {
   matchesView_->setUniformItemSizes(true);
   matchesModel_ = new FileMatchesModel(model_->record(), this);
   matchesView_->setModel(matchesModel_);
+  takeFocusWhileARowCanBeCurrent(*matchesView_);
 
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(treeView_), static_cast<QAbstractItemView*>(matchesView_)}) {

@@ -6,6 +6,7 @@
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Symbols.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
@@ -27,8 +28,16 @@ void FileRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QRectF rect = option.rect;
+  const QRectF plate = rect.adjusted(0, 1, 0, -1);
   if (option.state & QStyle::State_Selected)
-    painter->fillPath(roundedRect(rect.adjusted(0, 1, 0, -1), 6), zpPrimarySoft.current());
+    painter->fillPath(roundedRect(plate, plateRadius), zpPrimarySoft.current());
+  if (option.state.testFlag(QStyle::State_HasFocus) && FocusRing::isShown(option.widget)) {
+    // Rows touch each other: the ring's line runs along the inside of the plate's edge.
+    const qreal half = FocusRing::lineWidth / 2;
+    painter->setPen(QPen(zpPrimary.current(), FocusRing::lineWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(roundedRect(plate.adjusted(half, half, -half, -half), plateRadius - half));
+  }
   rect.adjust(horizontalPadding, 0, -horizontalPadding, 0);
 
   const QFont body = ZPFont::body();

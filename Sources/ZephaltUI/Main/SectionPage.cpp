@@ -22,11 +22,7 @@ class PageBackground : public QWidget {
 }  // namespace
 
 SectionPage::SectionPage(QWidget* parent) : QScrollArea(parent) {
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  applyBrandScrollBars(*this);
+  setUpVerticalScrolling(*this);
 
   auto* page = new PageBackground;
   // Two expanding spacers on either side of a column that may grow to its maximum: the column

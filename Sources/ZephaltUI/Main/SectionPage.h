@@ -7,11 +7,12 @@ class QVBoxLayout;
 
 namespace zephalt {
 
-/// The frame the archive list, restores and costs pages share: a vertical scroll area (no
-/// horizontal scrolling) on zpBackground holding one column aligned to the leading edge, its parts
-/// `spacing` apart, `padding` from every side, at most `maximumColumnWidth` wide and centred in the
-/// width there is. A page adds its parts to `column()` top to bottom; the column keeps them at the
-/// top when the page is taller than they are. GUI thread only.
+/// The frame the archive list, restores and costs pages share: a vertical scroll area
+/// (setUpVerticalScrolling: no horizontal scrolling, no keyboard focus of its own) on zpBackground
+/// holding one column aligned to the leading edge, its parts `spacing` apart, `padding` from every
+/// side, at most `maximumColumnWidth` wide and centred in the width there is. A page adds its parts
+/// to `column()` top to bottom; the column keeps them at the top when the page is taller than they
+/// are. GUI thread only.
 class SectionPage : public QScrollArea {
   Q_OBJECT
  public:
