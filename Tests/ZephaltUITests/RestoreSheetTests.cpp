@@ -171,7 +171,7 @@ TEST(RestoreSheet, ReturnSendsTheRequestOnceAndDoneCloses) {
   f.open({"Photos/"});
   f.service->hold(Operation::requestRestore);
   QTest::mouseClick(f.sheet->tierCard(RestoreTierUI::standard), Qt::LeftButton);
-  f.sheet->cancelButton()->setFocus();  // Return belongs to the main button wherever the focus is
+  f.sheet->tierCard(RestoreTierUI::economy)->setFocus();  // a choice leaves Return to the main button
   f.press(Qt::Key_Return);
   ASSERT_TRUE(test::processEventsUntil([&] { return f.service->waiting(Operation::requestRestore) == 1; }));
   EXPECT_FALSE(f.sheet->requestButton()->isEnabled());
@@ -212,6 +212,7 @@ TEST(RestoreSheet, ErrorThenRetry) {
   EXPECT_TRUE(f.restores.pending().empty());
 
   f.fake->setRestoreError(nullptr);
+  f.sheet->tierCard(RestoreTierUI::economy)->setFocus();
   f.press(Qt::Key_Return);
   ASSERT_TRUE(test::processEventsUntil([&] { return f.model->requested(); }));
   EXPECT_FALSE(f.sheet->errorNote()->isVisible());
@@ -227,6 +228,7 @@ TEST(RestoreSheet, NothingStored) {
   EXPECT_FALSE(f.sheet->requestButton()->isEnabled());
   EXPECT_EQ(f.sheet->requestButton()->text(), "Get them back for $0.00");
   EXPECT_FALSE(f.showsText("2 photos are in Amazon Photos."));
+  f.sheet->setFocus();  // on no button: Return goes to the main button, which is disabled
   f.press(Qt::Key_Return);
   QTest::qWait(50);
   EXPECT_TRUE(f.fake->restoreRequests().empty());

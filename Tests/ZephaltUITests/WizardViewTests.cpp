@@ -105,6 +105,7 @@ TEST_F(WizardViewTest, ReturnDoesNothingWhileContinueIsOffAndBackGoesBack) {
   ASSERT_TRUE(click(window.view->continueButton()));
   ASSERT_TRUE(window.page<SignInStep>());
   EXPECT_FALSE(window.view->continueButton()->isEnabled());
+  window.view->setFocus();  // on no button: Return and Enter go to the continue button
   press(window.window, Qt::Key_Return);
   press(window.window, Qt::Key_Enter);
   EXPECT_EQ(model->step(), Step::signIn);
