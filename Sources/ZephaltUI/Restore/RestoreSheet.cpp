@@ -9,6 +9,7 @@
 
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
@@ -70,6 +71,7 @@ RestoreSheet::RestoreSheet(RestoreModel& model, RestoresModel& restores, std::fu
   ReturnKey::install(this, [this] { return model_->requested() ? doneButton_ : requestButton_; });
 
   connect(model_, &RestoreModel::requestedChanged, this, [this] {
+    if (model_->requested()) giveDoneTheFocus();
     showBody();
     showRequestState();
   });
@@ -204,6 +206,13 @@ void RestoreSheet::showBody() {
   body_ = body;
   body_->show();  // a widget added to a shown sheet would only show on a later turn of the event loop
   fitHeight();
+}
+
+void RestoreSheet::giveDoneTheFocus() {
+  // Before the cards and the buttons it replaces go: deleted or hidden, they would hand the focus
+  // to none or to the next control of the sheet, and a keyboard user would not see where it is.
+  doneButton_->show();
+  FocusRing::passFocus(focusWidget(), doneButton_);
 }
 
 void RestoreSheet::showTier() {

@@ -29,7 +29,8 @@ class RestoresModel;
 /// when the model has one; and the buttons: "Done" once accepted, else "Cancel" and "Get them
 /// back for $x", the latter disabled unless the model can request. Return presses the focused
 /// button, and while the focus is on none (a tier card) the main button (when enabled) or "Done"
-/// (ReturnKey); Escape cancels.
+/// (ReturnKey); Escape cancels. "Done" takes the focus when the request is accepted, as the parts
+/// around it go.
 ///
 /// Closing the sheet in any way ("Cancel", "Done", Escape, the window's close button) calls
 /// `onClose` once, after the sheet has hidden and let go of the model: a request still on its way
@@ -78,6 +79,8 @@ class RestoreSheet : public QDialog {
   QWidget* buildButtons();
 
   void showBody();
+  /// Shows "Done" and gives it the focus, with the ring when the focus showed it or came by key.
+  void giveDoneTheFocus();
   void showTier();
   void showRequestState();
   void showError();
