@@ -219,7 +219,7 @@ TEST(AnalyzeView, ReturnStartsTheUploadOnce) {
   AnalyzeSheetFixture f;
   f.write("a.txt");
   f.open();
-  f.sheet->skipButton()->setFocus();  // Return belongs to "Start upload" wherever the focus is
+  f.sheet->individuallyBox()->setFocus();  // a tick box leaves Return to "Start upload"
   const QueuedUpload expected = f.model->makeQueuedUpload();
   f.press(Qt::Key_Return);
   ASSERT_EQ(f.started.size(), 1u);

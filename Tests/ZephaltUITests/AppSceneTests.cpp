@@ -263,6 +263,28 @@ TEST_F(AppSceneTest, TheSidebarVisitsFivePagesAndAnEmptyClickKeepsTheSection) {
   EXPECT_EQ(list->currentRow(), 0);
 }
 
+TEST_F(AppSceneTest, TheSidebarHoldsTheFirstFocusUnseenUntilTheFirstKeyActsThere) {
+  makeScene();
+  {
+    QWidget clicked;
+    clicked.show();
+    QTest::mouseClick(&clicked, Qt::LeftButton);  // no key pressed yet, as at start
+  }
+  scene->showWindow();
+  scene->window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&scene->window()));
+  QListWidget* list = view().sidebar();
+  ASSERT_TRUE(list->hasFocus());
+  EXPECT_FALSE(FocusRing::isShown(list));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(app->section(), Section::findSpace);
+  EXPECT_TRUE(FocusRing::isShown(list));  // the keyboard user sees where the next key acts
+  for (Appearance appearance : test::bothAppearances) {
+    test::useAppearance(appearance);
+    saveSceneShot(*list, "sidebar-after-the-first-key", appearance);
+  }
+}
+
 TEST_F(AppSceneTest, TheKeyboardReachesTheSidebarAndMovesBetweenSections) {
   makeScene();
   scene->showWindow();

@@ -215,6 +215,49 @@ TEST(ArchiveDetailView, GetFilesBackOpensTheRestoreSheetForThePickedPaths) {
   EXPECT_EQ(view.restoring(), nullptr);
 }
 
+TEST(ArchiveDetailView, EachSheetGivesTheFocusBackToItsButtonWithTheRingAfterAKeyOnly) {
+  struct Case {
+    const char* sheet;
+    QPushButton* (ArchiveDetailView::*button)() const;
+    QDialog* (*sheetOf)(const ArchiveDetailView&);
+    QPushButton* (*cancelOf)(const ArchiveDetailView&);
+  };
+  const Case cases[] = {
+      {"restore", &ArchiveDetailView::restoreButton, [](const ArchiveDetailView& v) { return v.restoreSheet(); },
+       [](const ArchiveDetailView& v) { return static_cast<RestoreSheet*>(v.restoreSheet())->cancelButton(); }},
+      {"removal", &ArchiveDetailView::removeButton,
+       [](const ArchiveDetailView& v) -> QDialog* { return v.removeSheet(); },
+       [](const ArchiveDetailView& v) { return v.removeSheet()->cancelButton(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool byKey : {true, false}) {
+      SCOPED_TRACE(std::string(c.sheet) + (byKey ? ", Escape" : ", Cancel clicked"));
+      DetailFixture fixture;
+      auto& view = fixture.open();
+      fixture.model().setSelection({"notes.txt"});
+      QApplication::setActiveWindow(&view);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+      QPushButton* opener = (view.*c.button)();
+      opener->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(opener, Qt::Key_Space);
+      QDialog* sheet = c.sheetOf(view);
+      ASSERT_NE(sheet, nullptr);
+      QApplication::setActiveWindow(sheet);
+      QPushButton* cancel = c.cancelOf(view);
+      ASSERT_TRUE(test::processEventsUntil([&] { return cancel->isEnabled(); }));
+      if (byKey) {
+        QTest::keyClick(sheet, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      }
+      ASSERT_EQ(c.sheetOf(view), nullptr);
+      QApplication::setActiveWindow(&view);  // as the window manager does
+      EXPECT_TRUE(opener->hasFocus());
+      EXPECT_EQ(FocusRing::isShown(opener), byKey);
+    }
+  }
+}
+
 TEST(ArchiveDetailView, DemoRestorePathsAreTakenOnShowWithoutTheButtonsChecks) {
   DetailFixture fixture;
   fixture.record.status = ArchiveStatus::uploading;  // the button would stay disabled

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
+#include "GalleryShots.h"
 #include "SectionPagesTesting.h"
 #include "Support/ScanFixtures.h"
 #include "ZephaltCore/BundlePlanner.h"
 #include "ZephaltUI/Analyze/DropZone.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
+#include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/PlainButton.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/SymbolView.h"
@@ -105,6 +110,44 @@ TEST(ArchiveListView, UploadsOnlyMakeTheZoneCompactWithoutASubtitle) {
   fixture.host.queue().cancel("id-Alpha");
   ASSERT_TRUE(processEventsUntil([&] { return view.uploadRows().size() == 1; }));
   EXPECT_EQ(view.uploadRows()[0], rows[1]);
+}
+
+TEST(ArchiveListView, AFocusedControlThatGoesHandsTheFocusToItsNeighbourOnThePage) {
+  ListFixture fixture;
+  fixture.host.fake->setUploadDelay(std::chrono::seconds(60));  // the uploads stay in the queue
+  auto& view = fixture.open();
+  QApplication::setActiveWindow(&view);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+  // The first folder queued makes the zone compact: its link takes the focus of the old one.
+  auto* link = view.dropZone()->findChild<LinkButton*>();
+  QTest::keyClick(&view, Qt::Key_Shift);  // the last press was a key
+  link->setFocus(Qt::TabFocusReason);
+  fixture.host.queue().enqueue(queued(fixture.host, "Alpha", State::paused()));
+  ASSERT_TRUE(processEventsUntil([&] { return view.dropZone()->isCompact(); }));
+  auto* compactLink = view.dropZone()->findChild<LinkButton*>();
+  EXPECT_TRUE(compactLink->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(compactLink));
+
+  // An upload that leaves the queue (it finished, say) takes its row along: the next control on
+  // the page takes the focus of its button.
+  fixture.host.queue().enqueue(queued(fixture.host, "Beta", State::paused()));
+  const auto rowOf = [&view](const std::string& id) -> UploadRowView* {
+    for (UploadRowView* row : view.uploadRows())
+      if (row->item().archiveID == id && row->isVisible()) return row;
+    return nullptr;
+  };
+  ASSERT_TRUE(processEventsUntil([&] { return rowOf("id-Alpha") && rowOf("id-Beta"); }));
+  UploadRowView* beta = rowOf("id-Beta");
+  for (QPushButton* button : {rowOf("id-Alpha")->pauseButton(), rowOf("id-Alpha")->removeButton()})
+    if (button->isVisible()) button->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(rowOf("id-Alpha")->isAncestorOf(QApplication::focusWidget()));
+  fixture.host.queue().cancel("id-Alpha");
+  ASSERT_TRUE(processEventsUntil([&] { return view.uploadRows().size() == 1; }));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(beta->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(FocusRing::isShown(QApplication::focusWidget()));
+  test::saveGalleryShots(view, "archives-focus-after-an-upload-left");
 }
 
 TEST(ArchiveListView, StoredRowsWithDividersBetweenThemOnly) {

@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "GalleryShots.h"
@@ -157,9 +161,13 @@ TEST(FocusRing, KeyboardFocusComesBackWithItsWindowAndPassesToTheButtonThatTakes
   EXPECT_FALSE(FocusRing::isShown(pause));
 }
 
-TEST(FocusRing, ASheetOpenedFromTheKeyboardShowsItsFirstFocusAndOneOpenedByAClickDoesNot) {
-  for (const bool byKeyboard : {true, false}) {
-    SCOPED_TRACE(byKeyboard ? "Space" : "click");
+TEST(FocusRing, ASheetShowsItsFirstFocusAndGivesItBackToItsOpenerWithTheRingAfterAKeyOnly) {
+  struct Case {
+    bool openedByKey;
+    bool closedByKey;
+  };
+  for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(std::string(c.openedByKey ? "Space" : "click") + ", then " + (c.closedByKey ? "Escape" : "click"));
     auto* opener = QuietButtonStyle::makeButton("Remove from this computer…", zpDanger);
     auto page = test::onPage(opener, 420);
     page->show();
@@ -170,18 +178,134 @@ TEST(FocusRing, ASheetOpenedFromTheKeyboardShowsItsFirstFocusAndOneOpenedByAClic
     QObject::connect(opener, &QPushButton::clicked, [&] {
       sheet = std::make_unique<QDialog>(page.get());
       close = QuietButtonStyle::makeButton("Close", zpPrimary);
+      QObject::connect(close, &QPushButton::clicked, sheet.get(), &QDialog::reject);
       (new QHBoxLayout(sheet.get()))->addWidget(close);
       sheet->open();
     });
-    if (byKeyboard) {
+    if (c.openedByKey) {
       opener->setFocus();
       QTest::keyClick(opener, Qt::Key_Space);
     } else {
       QTest::mouseClick(opener, Qt::LeftButton);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return close != nullptr && close->hasFocus(); }));
-    EXPECT_EQ(FocusRing::isShown(close), byKeyboard);
+    EXPECT_EQ(FocusRing::isShown(close), c.openedByKey);
+
+    if (c.closedByKey) {
+      QTest::keyClick(close, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(close, Qt::LeftButton);
+    }
+    ASSERT_FALSE(sheet->isVisible());
+    QApplication::setActiveWindow(page.get());  // as the window manager does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener->hasFocus(); }));
+    EXPECT_EQ(FocusRing::isShown(opener), c.closedByKey);
   }
+}
+
+TEST(FocusRing, TheFirstKeyShowsAFocusThatNoPressGave) {
+  auto* list = new QListWidget;
+  list->addItems({"Archives", "Find space"});
+  list->setCurrentRow(0);
+  FocusRing::follow(list);
+  auto* column = new QWidget;
+  auto* layout = new QHBoxLayout(column);
+  layout->addWidget(list);
+  layout->addWidget(QuietButtonStyle::makeButton("Pause", zpPrimary));
+  auto page = test::onPage(column, 420);
+  {
+    QWidget clicked;
+    clicked.show();
+    QTest::mouseClick(&clicked, Qt::LeftButton);  // the last press was a click, as at start
+  }
+  page->show();
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  ASSERT_TRUE(list->hasFocus());  // the window's first focus
+  EXPECT_FALSE(FocusRing::isShown(list));
+  QTest::keyClick(list, Qt::Key_Shift);  // acts nowhere by itself
+  EXPECT_FALSE(FocusRing::isShown(list));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_TRUE(FocusRing::isShown(list));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(FocusRing::isShown(list));
+}
+
+/// A window split as the main window is: a list in the first pane, and a page in the second with
+/// "A" and "B" in one row, then "C" below.
+struct SplitWindow {
+  QSplitter window;
+  QListWidget* sidebar = new QListWidget;
+  QWidget* page = new QWidget;
+  QWidget* row = new QWidget;
+  std::map<std::string, QPushButton*> buttons;
+
+  SplitWindow() {
+    sidebar->addItem("Archives");
+    window.addWidget(sidebar);
+    window.addWidget(page);
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(row);
+    for (const char* title : {"A", "B", "C"}) {
+      buttons[title] = QuietButtonStyle::makeButton(title, zpPrimary);
+      (std::string(title) == "C" ? static_cast<QLayout*>(pageLayout) : rowLayout)->addWidget(buttons[title]);
+    }
+    window.resize(420, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+  }
+};
+
+TEST(FocusRing, AControlThatGoesAwayHandsTheFocusToItsNeighbourOnItsPageNeverToTheSidebar) {
+  struct Case {
+    const char* what;
+    const char* focused;
+    std::function<void(SplitWindow&)> goAway;
+    const char* neighbour;  ///< the next on the page, else the one before
+  };
+  const Case cases[] = {
+      {"the last disabled", "C", [](SplitWindow& w) { w.buttons["C"]->setEnabled(false); }, "B"},
+      {"the first disabled", "A", [](SplitWindow& w) { w.buttons["A"]->setEnabled(false); }, "B"},
+      {"one hidden", "A", [](SplitWindow& w) { w.buttons["A"]->hide(); }, "B"},
+      {"its row hidden", "B", [](SplitWindow& w) { w.row->hide(); }, "C"},
+      {"the last hidden", "C", [](SplitWindow& w) { w.buttons["C"]->hide(); }, "B"},
+  };
+  for (const Case& c : cases) {
+    for (const bool byKey : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (byKey ? ", after a key" : ", after a click"));
+      SplitWindow w;
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+      QPushButton* focused = w.buttons[c.focused];
+      if (byKey) {
+        QTest::keyClick(&w.window, Qt::Key_Shift);  // the last press was a key
+        focused->setFocus(Qt::TabFocusReason);
+      } else {
+        QTest::mouseClick(focused, Qt::LeftButton);
+      }
+      ASSERT_TRUE(focused->hasFocus());
+      c.goAway(w);
+      EXPECT_TRUE(w.buttons[c.neighbour]->hasFocus());
+      EXPECT_EQ(FocusRing::isShown(w.buttons[c.neighbour]), byKey);
+    }
+  }
+}
+
+TEST(FocusRing, AControlHiddenWhileItsWindowIsAwayLeavesItsNeighbourTheFocusToComeBackTo) {
+  SplitWindow w;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  w.buttons["C"]->setFocus(Qt::TabFocusReason);
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);  // a sheet over the window, say
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  w.buttons["C"]->hide();
+  QTest::keyClick(&other, Qt::Key_Escape);
+  QApplication::setActiveWindow(&w.window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  EXPECT_TRUE(w.buttons["B"]->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(w.buttons["B"]));
 }
 
 }  // namespace

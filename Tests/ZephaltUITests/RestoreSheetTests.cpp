@@ -14,6 +14,7 @@
 #include "ZephaltCore/Units.h"
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Fakes/FakeError.h"
@@ -119,8 +120,8 @@ TEST(RestoreSheet, QuoteOfPickedFiles) {
   f.open({"Photos/", "Videos/c.mov"});
   EXPECT_TRUE(f.showsText("Get files back from"));
   EXPECT_TRUE(f.showsText("3 files, " + Format::bytes(2'400'000 + 3'100'000 + 2000 * GiB) +
-                          ". To get them, Amazon thaws 2 stored pieces (" +
-                          Format::bytes(900'000'000 + 2000 * GiB) + ")."));
+                          ". To get them, Amazon thaws 2 stored pieces (" + Format::bytes(900'000'000 + 2000 * GiB) +
+                          ")."));
   EXPECT_TRUE(f.showsText("Prices include keeping the thawed copy ready for 3 days (" +
                           money(f.model->temporaryCopyCost()) + "). You can change how long in Settings."));
   EXPECT_TRUE(f.showsText(f.model->downloadNote()));
@@ -171,7 +172,7 @@ TEST(RestoreSheet, ReturnSendsTheRequestOnceAndDoneCloses) {
   f.open({"Photos/"});
   f.service->hold(Operation::requestRestore);
   QTest::mouseClick(f.sheet->tierCard(RestoreTierUI::standard), Qt::LeftButton);
-  f.sheet->cancelButton()->setFocus();  // Return belongs to the main button wherever the focus is
+  f.sheet->tierCard(RestoreTierUI::economy)->setFocus();  // a choice leaves Return to the main button
   f.press(Qt::Key_Return);
   ASSERT_TRUE(test::processEventsUntil([&] { return f.service->waiting(Operation::requestRestore) == 1; }));
   EXPECT_FALSE(f.sheet->requestButton()->isEnabled());
@@ -188,6 +189,9 @@ TEST(RestoreSheet, ReturnSendsTheRequestOnceAndDoneCloses) {
   EXPECT_FALSE(f.sheet->cancelButton()->isVisible());
   EXPECT_FALSE(f.sheet->requestButton()->isVisible());
   EXPECT_TRUE(f.sheet->doneButton()->isVisible());
+  // "Done" takes the focus from the card that went, with the ring: the last press was a key.
+  EXPECT_TRUE(f.sheet->doneButton()->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(f.sheet->doneButton()));
   EXPECT_TRUE(f.showsText("2 photos are in Amazon Photos."));
   ASSERT_EQ(f.restores.pending().size(), 1u);
   EXPECT_EQ(f.restores.pending()[0].tier, RestoreTierUI::standard);
@@ -212,6 +216,7 @@ TEST(RestoreSheet, ErrorThenRetry) {
   EXPECT_TRUE(f.restores.pending().empty());
 
   f.fake->setRestoreError(nullptr);
+  f.sheet->tierCard(RestoreTierUI::economy)->setFocus();
   f.press(Qt::Key_Return);
   ASSERT_TRUE(test::processEventsUntil([&] { return f.model->requested(); }));
   EXPECT_FALSE(f.sheet->errorNote()->isVisible());
@@ -227,6 +232,7 @@ TEST(RestoreSheet, NothingStored) {
   EXPECT_FALSE(f.sheet->requestButton()->isEnabled());
   EXPECT_EQ(f.sheet->requestButton()->text(), "Get them back for $0.00");
   EXPECT_FALSE(f.showsText("2 photos are in Amazon Photos."));
+  f.sheet->setFocus();  // on no button: Return goes to the main button, which is disabled
   f.press(Qt::Key_Return);
   QTest::qWait(50);
   EXPECT_TRUE(f.fake->restoreRequests().empty());
@@ -335,6 +341,11 @@ TEST(RestoreSheetGallery, EveryState) {
   });
   shot({"Photos/"}, "restore-accepted", [](SheetFixture& f) {
     QTest::mouseClick(f.sheet->requestButton(), Qt::LeftButton);
+    test::processEventsUntil([&] { return f.model->requested(); });
+  });
+  shot({"Photos/"}, "restore-accepted-by-key", [](SheetFixture& f) {
+    f.sheet->tierCard(RestoreTierUI::economy)->setFocus();
+    f.press(Qt::Key_Return);
     test::processEventsUntil([&] { return f.model->requested(); });
   });
 }

@@ -3,6 +3,7 @@
 // disables, the Advanced card, and a deletion from the row's button to the row's disappearance.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "SettingsTesting.h"
 #include "ZephaltUI/Analyze/Note.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Demo/DemoFolder.h"
@@ -349,12 +351,14 @@ TEST_F(SettingsViewTest, AVisitReadsTheStoreOnceAndEachLaterShowingAgain) {
   SettingsView page(*model, host);
   ASSERT_EQ(page.deleteButtons().size(), 1u);
   const QPointer<QPushButton> made = page.deleteButtons()[0];
+  fixture.store->save(archive("b", "New", utc(2025, 2, 1)));
   page.show();
-  EXPECT_EQ(page.deleteButtons(), std::vector<QPushButton*>{made.data()});  // not built a second time
+  EXPECT_EQ(page.deleteButtons(), std::vector<QPushButton*>{made.data()});  // not read a second time
   page.hide();
   page.show();
-  EXPECT_TRUE(made.isNull());
-  EXPECT_EQ(page.deleteButtons().size(), 1u);
+  // Read again: the new archive has its row, and the one already shown keeps its own.
+  ASSERT_EQ(page.deleteButtons().size(), 2u);
+  EXPECT_EQ(page.deleteButtons()[1], made.data());
 }
 
 // MARK: Deletion
@@ -498,6 +502,75 @@ TEST_F(SettingsViewTest, NoButtonIsDefaultBeforeTheDeletion) {
     EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
     EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
   }
+}
+
+TEST_F(SettingsViewTest, EachSheetGivesTheFocusBackToItsControlWithTheRingAfterAKeyOnly) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  auto page = makePage();
+  expandAdvanced(*page);
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  struct Case {
+    const char* sheet;
+    std::function<QWidget*()> opener;
+    std::function<QWidget*()> sheetShown;
+    std::function<QPushButton*()> cancel;
+  };
+  SettingsView& view = *page;
+  const Case cases[] = {
+      {"delete", [&] { return deleteButton(view, "a"); }, [&] { return view.deleteSheet(); },
+       [&] { return view.deleteSheet()->cancelButton(); }},
+      {"Amazon Photos wizard", [&] { return view.pathwaySwitch(); }, [&] { return view.wizardDialog(); },
+       [&] { return static_cast<WizardDialog*>(view.wizardDialog())->view()->cancelButton(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool byKey : {true, false}) {
+      SCOPED_TRACE(std::string(c.sheet) + (byKey ? ", Escape" : ", Cancel clicked"));
+      QWidget* opener = c.opener();
+      opener->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(opener, Qt::Key_Space);
+      QWidget* sheet = c.sheetShown();
+      ASSERT_NE(sheet, nullptr);
+      QApplication::setActiveWindow(sheet);
+      if (byKey) {
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(c.cancel(), Qt::LeftButton);
+      }
+      ASSERT_EQ(c.sheetShown(), nullptr);
+      runDeferredDeletes();
+      QApplication::setActiveWindow(page.get());           // as the window manager does
+      EXPECT_EQ(QApplication::focusWidget(), c.opener());  // the row is still the one that opened it
+      EXPECT_EQ(FocusRing::isShown(c.opener()), byKey);
+    }
+  }
+}
+
+TEST_F(SettingsViewTest, TheRowOfADeletedArchiveHandsTheFocusToItsNeighbour) {
+  fixture.store->save(archive("a", "Photos", utc(2025, 1, 1)));
+  fixture.store->save(archive("b", "Later", utc(2025, 2, 1)));
+  auto page = makePage();
+  expandAdvanced(*page);
+  QApplication::setActiveWindow(page.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  ASSERT_EQ(rowIDs(*page), (std::vector<std::string>{"b", "a"}));
+  deleteButton(*page, "a")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(deleteButton(*page, "a"), Qt::Key_Space);
+  DeleteSheet* sheet = page->deleteSheet();
+  ASSERT_NE(sheet, nullptr);
+  QApplication::setActiveWindow(sheet);
+  test::SettingsFixture::countMissing(sheet->model());
+  QTest::keyClicks(sheet->nameField(), "Photos");
+  sheet->deleteButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(sheet->deleteButton(), Qt::Key_Return);
+  ASSERT_TRUE(processEventsUntil([&] { return sheet->model().deleted(); }));
+  ASSERT_TRUE(sheet->doneButton()->hasFocus());
+  QTest::keyClick(sheet->doneButton(), Qt::Key_Return);
+  ASSERT_EQ(page->deleteSheet(), nullptr);
+  EXPECT_EQ(rowIDs(*page), std::vector<std::string>{"b"});
+  QApplication::setActiveWindow(page.get());
+  EXPECT_EQ(QApplication::focusWidget(), deleteButton(*page, "b"));  // the row before: none comes after
+  EXPECT_TRUE(FocusRing::isShown(deleteButton(*page, "b")));
 }
 
 TEST_F(SettingsViewTest, CancelEscapeAndTheCloseButtonAllCloseTheSheet) {

@@ -108,6 +108,7 @@ class WizardFlow : public ::testing::TestWithParam<FlowCase>, public WizardFixtu
     ASSERT_TRUE(click(account->signUpButton()));
     EXPECT_EQ(*window->urls.pages, std::vector<QString>{"https://portal.aws.amazon.com/billing/signup"});
     EXPECT_EQ(continueButton()->text(), "I've made my account");
+    account->findChild<TickBox*>()->setFocus();  // off the sign-up button, which would take Return
     press(window->window, Qt::Key_Return);
   }
 

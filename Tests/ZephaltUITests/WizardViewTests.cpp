@@ -12,6 +12,7 @@
 
 #include "WizardViewTesting.h"
 #include "ZephaltUI/Brand/BusySpinner.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/TextField.h"
@@ -105,12 +106,27 @@ TEST_F(WizardViewTest, ReturnDoesNothingWhileContinueIsOffAndBackGoesBack) {
   ASSERT_TRUE(click(window.view->continueButton()));
   ASSERT_TRUE(window.page<SignInStep>());
   EXPECT_FALSE(window.view->continueButton()->isEnabled());
+  window.view->setFocus();  // on no button: Return and Enter go to the continue button
   press(window.window, Qt::Key_Return);
   press(window.window, Qt::Key_Enter);
   EXPECT_EQ(model->step(), Step::signIn);
   ASSERT_TRUE(click(window.view->backButton()));
   EXPECT_EQ(model->step(), Step::createAccount);
   EXPECT_TRUE(window.page<CreateAccountStep>());
+}
+
+TEST_F(WizardViewTest, ReturnFromATickBoxMovesOnAndTheNextPageTakesTheFocusItHeld) {
+  auto model = make(Mode::full);
+  model->demoJump(Step::createAccount);
+  WizardWindow window(*model);
+  auto* tick = window.page<CreateAccountStep>()->findChild<TickBox*>();
+  ASSERT_NE(tick, nullptr);
+  tick->setFocus(Qt::TabFocusReason);
+  press(window.window, Qt::Key_Return);  // a tick box leaves Return to the continue button
+  ASSERT_EQ(model->step(), Step::signIn);
+  // The page that held the focus went: the new page's first control has it, with the ring.
+  EXPECT_TRUE(window.page<SignInStep>()->signInButton()->hasFocus());
+  EXPECT_TRUE(FocusRing::isShown(window.page<SignInStep>()->signInButton()));
 }
 
 TEST_F(WizardViewTest, DoneFinishesOnceAndNeverMovesOn) {

@@ -22,6 +22,7 @@
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/TickBox.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -108,6 +109,7 @@ AnalyzeView::AnalyzeView(AnalyzeModel& model, std::optional<std::string> positio
   column->addWidget(makeVerticalScrollArea(buildContent()), 1);
   column->addWidget(new Divider);
   column->addWidget(buildFooter());
+  ReturnKey::install(this, [this] { return start_; });
 
   connect(model_, &AnalyzeModel::changed, this, &AnalyzeView::showModel);
   showModel();
@@ -224,7 +226,8 @@ QWidget* AnalyzeView::buildFooter() {
 
   skip_ = new QPushButton(position_ ? QStringLiteral("Skip this folder") : QStringLiteral("Cancel"));
   QuietButtonStyle::apply(skip_, zpPrimary);
-  skip_->setAutoDefault(false);  // Return belongs to "Start upload" wherever the focus is
+  // The default mark stays on "Start upload" (see ReturnKey): Qt would move it to a focused button.
+  skip_->setAutoDefault(false);
   connect(skip_, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(skip_, 0, Qt::AlignVCenter);
 

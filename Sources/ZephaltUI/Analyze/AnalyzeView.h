@@ -42,8 +42,9 @@ struct ArchivePlan;
 /// every change. A check box writes its model flag and shows the model's value back.
 ///
 /// On its first show it calls `analyze()`, but only while the model has no scan and is scanning.
-/// Return presses "Start upload" while the model can start: it calls `makeQueuedUpload()`, closes
-/// the sheet and hands the upload to `onStart`. Escape, the skip button or closing the window
+/// "Start upload" (enabled while the model can start) calls `makeQueuedUpload()`, closes the sheet
+/// and hands the upload to `onStart`. Return presses the focused button, and "Start upload" while
+/// the focus is on none (ReturnKey). Escape, the skip button or closing the window
 /// closes the sheet and calls `onCancel`, except that the window's own close button calls the
 /// dismiss callback instead when one is set. Each callback is called once, after the sheet has
 /// hidden and let go of the model, so it may destroy the model and schedule the sheet's deletion

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QSplitter>
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
@@ -106,10 +108,42 @@ FocusRing* trackerOf(const QWidget* widget) {
   return widget == nullptr ? nullptr : widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+/// A key that only changes what the next one means, and acts nowhere by itself.
+bool isModifier(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The page `widget` lies on: the pane of a split view it is in, else its window.
+const QWidget* pageOf(const QWidget* widget) {
+  const QWidget* page = widget;
+  while (!page->isWindow() && qobject_cast<const QSplitter*>(page->parentWidget()) == nullptr)
+    page = page->parentWidget();
+  return page;
+}
+
+/// Whether Tab stops at `widget` in `window` now, as Qt decides it.
+bool takesTabFocus(const QWidget* widget, const QWidget* window) {
+  return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
+         widget->focusProxy() == nullptr && widget->window() == window && widget->isVisibleTo(window);
+}
+
 }  // namespace
 
 FocusRing::FocusRing(QWidget* widget) : QObject(widget), widget_(widget) {
   widget->installEventFilter(this);
+  // A list's clicks land on its viewport.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
   InputModality::lastWasKeyboard();  // watching from now on
 }
 
@@ -135,23 +169,41 @@ bool FocusRing::isShown(const QWidget* widget) {
   return tracker != nullptr && tracker->isShown();
 }
 
-void FocusRing::passFocus(const QWidget* from, QWidget* to) {
-  const bool keyboard = isShown(from);
+void FocusRing::passFocus(const QWidget* from, QWidget* to) { giveFocus(to, isShown(from)); }
+
+void FocusRing::giveFocus(QWidget* to, bool keyboard) {
   to->setFocus(Qt::OtherFocusReason);
   if (!keyboard) return;
-  // Outside an active window the focus arrives on activation, which keeps what this sets.
+  // Outside an active window the focus arrives on activation, which shows it after a key.
   FocusRing* tracker = follow(to);
   tracker->fromKeyboard_ = true;
   tracker->setShown(to->hasFocus());
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget_ && event->type() == QEvent::FocusIn)
-    focusIn(static_cast<QFocusEvent*>(event)->reason());
-  else if (watched == widget_ && event->type() == QEvent::FocusOut)
-    focusOut(static_cast<QFocusEvent*>(event)->reason());
-  else if (watched == widget_ && event->type() == QEvent::MouseButtonPress)
-    clicked();
+  if (watched != widget_) {
+    if (event->type() == QEvent::MouseButtonPress) clicked();  // on a list's viewport
+    return QObject::eventFilter(watched, event);
+  }
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      focusIn(static_cast<QFocusEvent*>(event)->reason());
+      break;
+    case QEvent::FocusOut:
+      focusOut(static_cast<QFocusEvent*>(event)->reason());
+      break;
+    case QEvent::MouseButtonPress:
+      clicked();
+      break;
+    case QEvent::KeyPress:
+      keyPressed(*static_cast<QKeyEvent*>(event));
+      break;
+    case QEvent::Hide:
+      hidden();
+      break;
+    default:
+      break;
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -160,15 +212,12 @@ void FocusRing::focusIn(Qt::FocusReason reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-      fromKeyboard_ = true;
-      break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
-      // A focus that left with its window comes back as it left; a new window's first focus
-      // follows the press that opened it.
-      if (!awayWithWindow_) fromKeyboard_ = InputModality::lastWasKeyboard();
-      break;
     case Qt::OtherFocusReason:
+      // Tab and a shortcut are keys; Qt also gives Tab's reason to the focus it hands on from a
+      // control that is hidden or disabled, which a click may have started. A window's focus, new
+      // or taken back when a sheet over it closed, follows the press that opened or closed it.
       fromKeyboard_ = InputModality::lastWasKeyboard();
       break;
     case Qt::MouseFocusReason:
@@ -177,7 +226,6 @@ void FocusRing::focusIn(Qt::FocusReason reason) {
       fromKeyboard_ = false;
       break;
   }
-  awayWithWindow_ = false;
   setShown(fromKeyboard_);
 }
 
@@ -187,10 +235,50 @@ void FocusRing::clicked() {
   setShown(false);
 }
 
+void FocusRing::keyPressed(const QKeyEvent& event) {
+  // Before any press the window's first focus shows nothing, yet the first key acts there.
+  if (shown_ || !widget_->hasFocus() || isModifier(event.key())) return;
+  fromKeyboard_ = true;
+  setShown(true);
+}
+
 void FocusRing::focusOut(Qt::FocusReason reason) {
-  awayWithWindow_ = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-  if (!awayWithWindow_) fromKeyboard_ = false;
+  const bool showed = shown_;
+  fromKeyboard_ = false;
   setShown(false);
+  // Qt hands the focus of a control being disabled to the next control of the window, which may
+  // be on another page (the sidebar, after the last control of the page).
+  const bool handedOn = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+  if (handedOn && !widget_->isEnabled()) passToNeighbour(showed);
+}
+
+void FocusRing::hidden() {
+  // Before Qt hands the focus on from a hidden control (or one in a hidden part of the page), and
+  // also while the window is not active, when nothing would: it would come back to no control.
+  // A window that closes takes its focus along.
+  QWidget* window = widget_->window();
+  if (widget_->isWindow() || window->focusWidget() != widget_ || widget_->isVisibleTo(window)) return;
+  passToNeighbour(shown_);
+}
+
+void FocusRing::passToNeighbour(bool showed) {
+  if (QWidget* neighbour = neighbourOf(widget_)) giveFocus(neighbour, showed);
+}
+
+QWidget* FocusRing::neighbourOf(const QWidget* going) {
+  QWidget* window = going->window();
+  const QWidget* page = pageOf(going);
+  QWidget* before = nullptr;
+  bool passed = false;
+  for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+    if (widget == going) {
+      passed = true;
+    } else if (page->isAncestorOf(widget) && !going->isAncestorOf(widget) && takesTabFocus(widget, window)) {
+      if (passed) return widget;
+      before = widget;
+    }
+  }
+  return before;
 }
 
 void FocusRing::setShown(bool shown) {

@@ -6,15 +6,23 @@
 #include <vector>
 
 class QFocusFrame;
+class QKeyEvent;
 class QWidget;
 
 namespace zephalt {
 
 /// Shows which control holds the keyboard focus, as the platform's own controls do: only while
 /// the control holds a focus that reached it from the keyboard (Tab, Backtab or a shortcut), not
-/// one it got from a click. A focus the program gives (a new window's first focus, `setFocus`)
-/// shows the ring when the user's last press was a key (a sheet opened with Space) and not when
-/// it was a click. A focus that leaves with its window or for a pop-up comes back as it left.
+/// one it got from a click. A focus the program gives (a new window's first focus, `setFocus`, the
+/// focus a window takes back when a sheet over it closes, the focus Qt hands on from a control that
+/// is hidden or disabled) shows the ring when the user's last press was a key (a sheet opened with
+/// Space, closed with Escape) and not when it was a click. The first key pressed where the focus
+/// is shows it too (the window's first focus, which no press gave): the key acts there.
+///
+/// When the control that holds the focus goes away while its window stays (it, or a part of the
+/// page around it, is hidden or disabled), the focus goes to its nearest neighbour on its page: the
+/// next control in tab order, else the one before. A window is a page, and so is each pane of a
+/// split view (the sidebar beside the page), so the focus never jumps to the sidebar.
 ///
 /// `attach` draws the ring for the control: 2 wide in zpPrimary (resolved at paint time), 1 outside
 /// the control's outline, its corners concentric with the control's own. The ring is a QFocusFrame
@@ -54,8 +62,8 @@ class FocusRing final : public QObject {
   bool isShown() const { return shown_; }
 
   /// Gives `to` the focus from `from`, which is going away (a button that a new state hides),
-  /// showing keyboard focus on `to` when `from` showed it: a keyboard user keeps seeing where the
-  /// next key acts.
+  /// showing keyboard focus on `to` when `from` showed it or the last press was a key: a keyboard
+  /// user keeps seeing where the next key acts.
   static void passFocus(const QWidget* from, QWidget* to);
 
   ~FocusRing() override;
@@ -73,6 +81,16 @@ class FocusRing final : public QObject {
   void focusIn(Qt::FocusReason reason);
   void focusOut(Qt::FocusReason reason);
   void clicked();
+  void keyPressed(const QKeyEvent& event);
+  void hidden();
+  /// Gives the focus the widget held, or holds, to its nearest neighbour on its page (see above),
+  /// with the ring when `showed`. Leaves it alone when the page holds no other control.
+  void passToNeighbour(bool showed);
+  /// The control after `going` in tab order on its page, else the one before; null for none.
+  static QWidget* neighbourOf(const QWidget* going);
+  /// Gives `to` the focus, showing it when `keyboard` or, as for any focus the program gives, when
+  /// the last press was a key.
+  static void giveFocus(QWidget* to, bool keyboard);
   void setShown(bool shown);
   void placeRing();
   void followScrolling();
@@ -80,11 +98,8 @@ class FocusRing final : public QObject {
   void showRingInView();
 
   QWidget* widget_;
-  /// Whether the focus the widget holds, or held when its window or a pop-up took it, came from
-  /// the keyboard.
+  /// Whether the focus the widget holds came from the keyboard.
   bool fromKeyboard_ = false;
-  /// The focus left with its window or for a pop-up, and comes back as it left.
-  bool awayWithWindow_ = false;
   bool shown_ = false;
   /// The ring's corner radius; none for a widget that is only followed.
   std::optional<qreal> cornerRadius_;

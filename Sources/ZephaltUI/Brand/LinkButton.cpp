@@ -1,11 +1,11 @@
 #include "ZephaltUI/Brand/LinkButton.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
 
 #include "ZephaltUI/Brand/BrandPainting.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 
 namespace zephalt {
 namespace {
@@ -22,6 +22,8 @@ LinkButton::LinkButton(const QString& text, const QFont& font, BrandColor color,
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The link draws its own outline, by the ring's rule of when focus shows.
+  connect(FocusRing::follow(this), &FocusRing::shownChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize LinkButton::sizeHint() const {
@@ -34,7 +36,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QColor color = color_.current();
   if (!isEnabled()) color.setAlphaF(disabledOpacity);
-  if (showsFocus_ && hasFocus()) {
+  if (FocusRing::isShown(this)) {
     painter.setPen(QPen(color, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3));
@@ -42,17 +44,6 @@ void LinkButton::paintEvent(QPaintEvent*) {
   painter.setPen(color);
   painter.setFont(font());
   painter.drawText(rect().adjusted(focusMargin, 0, -focusMargin, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void LinkButton::focusInEvent(QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  showsFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-  QAbstractButton::focusInEvent(event);
-}
-
-void LinkButton::focusOutEvent(QFocusEvent* event) {
-  showsFocus_ = false;
-  QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace zephalt

@@ -8,8 +8,9 @@ namespace zephalt {
 
 /// A button drawn as a link: its text alone in `font` and `color` (40 % opaque while disabled),
 /// no background or border, a pointing-hand cursor over it, a thin rounded outline in `color`
-/// while focus reached it from the keyboard (Tab), not after a click or a window's first focus. A click, or Space with
-/// focus, emits clicked(). Colour resolved at paint time. GUI thread only.
+/// while it shows keyboard focus (FocusRing::follow: after Tab, or a focus the program gave after a
+/// key, not after a click). A click, or Space with focus, emits clicked(). Colour
+/// resolved at paint time. GUI thread only.
 ///
 ///   auto* choose = new LinkButton(tr("Choose folders…"), ZPFont::body(), zpPrimary);
 ///   connect(choose, &QAbstractButton::clicked, this, &DropZone::choose);
@@ -28,12 +29,9 @@ class LinkButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   BrandColor color_;
-  bool showsFocus_ = false;
 };
 
 }  // namespace zephalt

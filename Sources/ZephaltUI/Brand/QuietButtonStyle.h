@@ -22,8 +22,9 @@ class QuietButtonStyle final : public BrandButtonStyle {
   /// Gives `button` the quiet look with label colour `color` (the button owns the style). GUI thread only.
   static void apply(QPushButton* button, BrandColor color);
 
-  /// A new button titled `title` with the quiet look in `color`. It never becomes a dialog's
-  /// default button by taking focus, so Return stays with the dialog's main action. GUI thread only.
+  /// A new button titled `title` with the quiet look in `color`. It never takes a dialog's default
+  /// mark by taking the focus, so the mark stays on the dialog's main action (see ReturnKey). GUI
+  /// thread only.
   static QPushButton* makeButton(const QString& title, BrandColor color);
 
   /// The label colour.

@@ -10,6 +10,7 @@
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/FindSpace/FindSpaceText.h"
 
@@ -57,6 +58,7 @@ MoveToTrashSheet::MoveToTrashSheet(FindSpaceModel& model, SpaceSuggestion sugges
   row->addWidget(cancel_);
   row->addWidget(move_);
   layout->addWidget(buttons);
+  ReturnKey::install(this, [this] { return move_; });
 
   connect(&model_, &FindSpaceModel::rowStatesChanged, this, &MoveToTrashSheet::showAmount);
   showAmount();

@@ -23,9 +23,9 @@ std::int64_t trashAmount(const std::map<std::string, FindSpaceModel::RowState>& 
 /// 14 apart: "Move to Trash?", the question with the amount (trashAmount, followed as the row
 /// states change) and the folder's name, the line "Photos sent to Amazon Photos stay on this computer."
 /// while the Amazon Photos pathway is on, and the buttons "Cancel" (also Escape and the title-bar
-/// close button: runs `cancel`) and "Move to Trash" (the default button, so also Return: runs
-/// `move`). The sheet does not close itself: both functions must close it, and the pass `move`
-/// starts must not depend on the sheet. The model must outlive it. GUI thread only.
+/// close button: runs `cancel`) and "Move to Trash" (runs `move`). Return presses the focused
+/// button, and "Move to Trash" while the focus is on none (ReturnKey). The sheet does not close itself: both functions
+/// must close it, and the pass `move` starts must not depend on the sheet. The model must outlive it. GUI thread only.
 class MoveToTrashSheet : public QDialog {
   Q_OBJECT
  public:

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "ZephaltUI/Analyze/DropZone.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Layouts.h"
+#include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/SectionTitle.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
@@ -163,7 +165,15 @@ void ArchiveListView::showDropZone() {
   auto* zone =
       new DropZone(compact, [this](const std::vector<std::filesystem::path>& folders) { app_.analyze(folders); });
   if (dropZone_) {
+    // The first folder queued makes the zone compact while the focus is still on the link that
+    // opened the analysis (or comes back to it when the sheet closes): the new zone's link takes it.
+    QWidget* focused = window()->focusWidget();
     delete list_->column()->replaceWidget(dropZone_, zone);
+    if (focused != nullptr && dropZone_->isAncestorOf(focused)) {
+      zone->show();
+      FocusRing::passFocus(focused, zone->findChild<LinkButton*>());
+    }
+    dropZone_->hide();  // it would show at its old place until it is deleted
     dropZone_->deleteLater();
   } else {
     list_->column()->insertWidget(1, zone);

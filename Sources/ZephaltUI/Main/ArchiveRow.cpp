@@ -1,11 +1,13 @@
 #include "ZephaltUI/Main/ArchiveRow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "ZephaltUI/Brand/BrandText.h"
 #include "ZephaltUI/Brand/FocusRing.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/StatusBadge.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
@@ -74,6 +76,12 @@ void ArchiveRow::paintEvent(QPaintEvent*) {
   QColor shade = zpText.current();
   shade.setAlphaF(0.05f);
   painter.fillRect(rect(), shade);
+}
+
+void ArchiveRow::keyPressEvent(QKeyEvent* event) {
+  // The row opens its archive as a list's row does: Return as well as Space.
+  if (ReturnKey::isReturn(*event)) return click();
+  QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace zephalt

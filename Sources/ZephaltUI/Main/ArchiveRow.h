@@ -14,8 +14,8 @@ class StatusBadge;
 /// photos handed to Amazon Photos; at the trailing edge the status badge over, when
 /// `amazonPhotosNote` gives one, the photo note badge (photo.on.rectangle, zpTextSecondary); then a
 /// "chevron.right" (11, semibold, zpTextSecondary). Padded 16 at the sides and 12 above and below,
-/// parts 14 apart. Clicking anywhere in it emits clicked(); keyboard focus shows the focus ring
-/// around the row (FocusRing). GUI thread only.
+/// parts 14 apart. Clicking anywhere in it, or Space or Return while it has the focus, emits
+/// clicked(); keyboard focus shows the focus ring around the row (FocusRing). GUI thread only.
 class ArchiveRow : public QAbstractButton {
   Q_OBJECT
  public:
@@ -34,6 +34,7 @@ class ArchiveRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::string id_;

@@ -10,6 +10,7 @@
 #include "ZephaltUI/Brand/BusySpinner.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
 #include "ZephaltUI/Main/ArchiveDetailModel.h"
@@ -27,6 +28,7 @@ RemoveSheet::RemoveSheet(ArchiveDetailModel& model, std::function<void(std::opti
   body_->hide();  // filled once the summary is in
   column->addWidget(body_);
   column->addWidget(buildButtons());
+  ReturnKey::install(this);
   connect(&model_, &ArchiveDetailModel::removingChanged, this, &RemoveSheet::showState);
   connect(&model_, &ArchiveDetailModel::removableCheckChanged, this, &RemoveSheet::takeSummary);
   model_.checkRemovableFiles();  // its change signal shows the checking state
@@ -54,7 +56,8 @@ QWidget* RemoveSheet::buildButtons() {
   row->addWidget(cancelButton_);
   moveButton_ = new QPushButton("Move to Trash");
   QuietButtonStyle::apply(moveButton_, zpDanger);
-  // Return must not move files: only a click on the button does.
+  // No default button: Return moves files only while "Move to Trash" holds the focus (ReturnKey),
+  // as Space does.
   moveButton_->setAutoDefault(false);
   connect(moveButton_, &QPushButton::clicked, this, &RemoveSheet::moveToTrash);
   row->addWidget(moveButton_);

@@ -23,6 +23,7 @@ class BusySpinner;
 /// with none: "Nothing to remove", one help line and "Close". A dialog 440 wide, 22 of inset, 14
 /// between parts, on zpBackground, as tall as its content.
 ///
+/// Return presses the focused button; no button is the default (ReturnKey).
 /// "Cancel", "Close", Escape and the window's close button call `onDone` with no number; while
 /// the check runs they stop it too, before its next file. "Move to Trash" starts the model's
 /// `removeFromMac()` (which checks each file again just before moving it, on a worker) and the

@@ -9,12 +9,14 @@
 
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
+#include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/LinkButton.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/ZPFont.h"
 #include "ZephaltUI/Format/Format.h"
@@ -30,14 +32,14 @@ const QUrl amazonPhotosPage(QStringLiteral("https://www.amazon.com/photos"));
 
 QString summaryText(const RestoreModel& model) {
   return qtText(Format::count(std::int64_t(model.selectedFiles().size()), "file") + ", " +
-            Format::bytes(model.downloadBytes()) + ". To get them, Amazon thaws " +
-            Format::count(std::int64_t(model.objectKeys().size()), "stored piece") + " (" +
-            Format::bytes(model.thawBytes()) + ").");
+                Format::bytes(model.downloadBytes()) + ". To get them, Amazon thaws " +
+                Format::count(std::int64_t(model.objectKeys().size()), "stored piece") + " (" +
+                Format::bytes(model.thawBytes()) + ").");
 }
 
 QString thawedCopyText(const RestoreModel& model) {
   return qtText("Prices include keeping the thawed copy ready for " + Format::count(model.restoreDays(), "day") + " (" +
-            Format::money(model.temporaryCopyCost()) + "). You can change how long in Settings.");
+                Format::money(model.temporaryCopyCost()) + "). You can change how long in Settings.");
 }
 
 QString tierTitle(const RestoreModel& model, RestoreTierUI tier) {
@@ -50,8 +52,7 @@ QString requestTitle(const RestoreModel& model) {
 
 }  // namespace
 
-RestoreSheet::RestoreSheet(RestoreModel& model, RestoresModel& restores, std::function<void()> onClose,
-                           QWidget* parent)
+RestoreSheet::RestoreSheet(RestoreModel& model, RestoresModel& restores, std::function<void()> onClose, QWidget* parent)
     : QDialog(parent), model_(&model), restores_(&restores), onClose_(std::move(onClose)) {
   setWindowTitle(tr("Get files back"));
   setWindowModality(Qt::WindowModal);
@@ -67,8 +68,10 @@ RestoreSheet::RestoreSheet(RestoreModel& model, RestoresModel& restores, std::fu
   errorNote_ = new ErrorNote(QString());
   column_->addWidget(errorNote_);
   column_->addWidget(buildButtons());
+  ReturnKey::install(this, [this] { return model_->requested() ? doneButton_ : requestButton_; });
 
   connect(model_, &RestoreModel::requestedChanged, this, [this] {
+    if (model_->requested()) giveDoneTheFocus();
     showBody();
     showRequestState();
   });
@@ -174,7 +177,7 @@ QWidget* RestoreSheet::buildButtons() {
 
   cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
   QuietButtonStyle::apply(cancelButton_, zpPrimary);
-  // Return belongs to the main button wherever the focus is.
+  // The default mark stays on the main button (see ReturnKey): Qt would move it to a focused button.
   cancelButton_->setAutoDefault(false);
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -205,6 +208,13 @@ void RestoreSheet::showBody() {
   fitHeight();
 }
 
+void RestoreSheet::giveDoneTheFocus() {
+  // Before the cards and the buttons it replaces go: deleted or hidden, they would hand the focus
+  // to none or to the next control of the sheet, and a keyboard user would not see where it is.
+  doneButton_->show();
+  FocusRing::passFocus(focusWidget(), doneButton_);
+}
+
 void RestoreSheet::showTier() {
   for (const RestoreTierUI tier : allRestoreTiersUI)
     if (ChoiceCard* card = tierCard(tier)) card->setSelected(model_->tier() == tier);
@@ -229,8 +239,8 @@ void RestoreSheet::showError() {
 
 void RestoreSheet::fitHeight() {
   column_->activate();
-  const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(sheetWidth)
-                                                   : column_->totalSizeHint().height();
+  const int height =
+      column_->hasHeightForWidth() ? column_->totalHeightForWidth(sheetWidth) : column_->totalSizeHint().height();
   setFixedHeight(height);
 }
 

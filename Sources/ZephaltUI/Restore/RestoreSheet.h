@@ -27,8 +27,10 @@ class RestoresModel;
 /// items is stored, or else the summary, the cards (economy, then standard), the thawed-copy help
 /// and the download note; the photos row when Amazon Photos entries were picked; the error line
 /// when the model has one; and the buttons: "Done" once accepted, else "Cancel" and "Get them
-/// back for $x", the latter disabled unless the model can request. Return presses the main button
-/// (when enabled) or "Done"; Escape cancels.
+/// back for $x", the latter disabled unless the model can request. Return presses the focused
+/// button, and while the focus is on none (a tier card) the main button (when enabled) or "Done"
+/// (ReturnKey); Escape cancels. "Done" takes the focus when the request is accepted, as the parts
+/// around it go.
 ///
 /// Closing the sheet in any way ("Cancel", "Done", Escape, the window's close button) calls
 /// `onClose` once, after the sheet has hidden and let go of the model: a request still on its way
@@ -50,8 +52,7 @@ class RestoreSheet : public QDialog {
   static constexpr int spacing = 16;
   static constexpr int cardSpacing = 10;
 
-  RestoreSheet(RestoreModel& model, RestoresModel& restores, std::function<void()> onClose,
-               QWidget* parent = nullptr);
+  RestoreSheet(RestoreModel& model, RestoresModel& restores, std::function<void()> onClose, QWidget* parent = nullptr);
 
   /// The tier card for `tier`, or null while the quote is not shown. For tests and the page.
   ChoiceCard* tierCard(RestoreTierUI tier) const;
@@ -78,6 +79,8 @@ class RestoreSheet : public QDialog {
   QWidget* buildButtons();
 
   void showBody();
+  /// Shows "Done" and gives it the focus, with the ring when the focus showed it or came by key.
+  void giveDoneTheFocus();
   void showTier();
   void showRequestState();
   void showError();

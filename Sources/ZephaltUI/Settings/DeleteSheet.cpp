@@ -14,6 +14,7 @@
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/QtText.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/TapeLabel.h"
 #include "ZephaltUI/Brand/TextField.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -34,6 +35,8 @@ DeleteSheet::DeleteSheet(std::unique_ptr<DeleteArchiveModel> model, std::functio
   layout->addWidget(makeConfirming());
   layout->addWidget(makeDeletedNote());
   layout->addWidget(makeButtons());
+  // "Sign in and delete" is no default: Return deletes only while it holds the focus, as Space does.
+  ReturnKey::install(this, [this] { return done_; });
   connect(model_.get(), &DeleteArchiveModel::changed, this, &DeleteSheet::showState);
   connect(model_.get(), &DeleteArchiveModel::missingFromMacCountChanged, this, [this] {
     showWarnings();

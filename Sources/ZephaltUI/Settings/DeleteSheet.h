@@ -26,9 +26,9 @@ class ErrorNote;
 /// warning joins them when the count is in; until then "Sign in and delete" stays disabled.
 ///
 /// Keys: Escape, "Cancel", the title-bar close button and "Done" all run `onClose` (which must
-/// hide or delete the sheet; the sheet does not close itself). No button is the default before
-/// the deletion succeeded, so Return in the name field presses nothing; afterwards "Done" is the
-/// one default button.
+/// hide or delete the sheet; the sheet does not close itself). Return presses the focused button
+/// (ReturnKey). No button is the default before the deletion succeeded, so Return in the name field
+/// presses nothing; afterwards "Done" is the one default button, and takes the focus.
 ///
 /// The sheet owns its model. The deletion does not depend on the sheet: closing it mid-deletion
 /// lets the deletion finish and stamp the catalog. GUI thread only.

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <map>
 
 #include "ZephaltUI/Analyze/Note.h"
 #include "ZephaltUI/Brand/BrandText.h"
@@ -241,6 +242,7 @@ QWidget* SettingsView::makeAdvancedCard() {
 
 QWidget* SettingsView::makeArchiveRow(const ArchiveRecord& record) {
   auto* line = new QWidget;
+  line->setObjectName(qtText("row:" + record.id));
   auto* layout = row(line);
   layout->addWidget(new TapeLabel(qtText(record.name), 13), 0, Qt::AlignVCenter);
   layout->addWidget(
@@ -297,12 +299,23 @@ void SettingsView::showStoredValues() {
 }
 
 void SettingsView::rebuildArchiveRows() {
+  // An archive's row stays while the archive does, so the focus that a delete sheet's "Delete…"
+  // held comes back to it when the sheet closes.
+  std::map<QString, QWidget*> old;
   while (QLayoutItem* item = archiveRowsLayout_->takeAt(0)) {
-    delete item->widget();
+    old.emplace(item->widget()->objectName(), item->widget());
     delete item;
   }
   const auto archives = model_.deletableArchives();
-  for (const auto& record : archives) archiveRowsLayout_->addWidget(makeArchiveRow(*record));
+  for (const auto& record : archives) {
+    const auto kept = old.find(qtText("row:" + record->id));
+    archiveRowsLayout_->addWidget(kept != old.end() ? kept->second : makeArchiveRow(*record));
+    if (kept != old.end()) old.erase(kept);
+  }
+  for (const auto& [name, line] : old) {
+    line->hide();  // hands a focus it holds on to a neighbour (FocusRing)
+    delete line;
+  }
   archiveRows_->setVisible(!archives.empty());
 }
 

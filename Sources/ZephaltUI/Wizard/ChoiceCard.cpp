@@ -7,6 +7,7 @@
 #include "ZephaltUI/Brand/BrandPainting.h"
 #include "ZephaltUI/Brand/FocusRing.h"
 #include "ZephaltUI/Brand/Help.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Brand/SymbolLabel.h"
 #include "ZephaltUI/Brand/SymbolView.h"
 #include "ZephaltUI/Brand/ZPFont.h"
@@ -45,6 +46,8 @@ ChoiceCard::ChoiceCard(bool selected, const QString& symbol, const QString& titl
   for (QWidget* part : findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (action) connect(this, &QAbstractButton::clicked, this, std::move(action));
   FocusRing::attach(this, cornerRadius);
+  // A choice, as a radio button is: Return on it goes to its sheet's default button.
+  ReturnKey::leaveToDefault(this);
 }
 
 void ChoiceCard::setSelected(bool selected) {

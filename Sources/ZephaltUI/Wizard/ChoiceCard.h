@@ -14,6 +14,7 @@ class SymbolView;
 /// outlined inside its edge by zpPrimary at 1.5 (selected) or zpBorder at 1. A click anywhere
 /// in the card, the empty space beside the text included, runs `action` (as does Space when it
 /// has focus); the card does not select itself: the screen calls setSelected() from its model.
+/// Return on a focused card presses its sheet's default button, as on a radio button (ReturnKey).
 /// Keyboard focus shows the focus ring around the card (FocusRing).
 class ChoiceCard : public QAbstractButton {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include "ZephaltUI/Brand/Layouts.h"
 #include "ZephaltUI/Brand/PrimaryButtonStyle.h"
 #include "ZephaltUI/Brand/QuietButtonStyle.h"
+#include "ZephaltUI/Brand/ReturnKey.h"
 #include "ZephaltUI/Wizard/AmazonSetupStep.h"
 #include "ZephaltUI/Wizard/CreateAccountStep.h"
 #include "ZephaltUI/Wizard/DoneStep.h"
@@ -38,7 +39,8 @@ class Fill : public QWidget {
 
 QPushButton* barButton(const QString& title) {
   auto* button = new QPushButton(title);
-  // Return belongs to the continue button alone, also inside a dialog.
+  // Inside a dialog Qt would move the default mark to the button that has the focus; ReturnKey
+  // decides what Return presses.
   button->setAutoDefault(false);
   return button;
 }
@@ -149,12 +151,7 @@ QWidget* WizardView::makeButtonBar() {
 }
 
 void WizardView::installKeys() {
-  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), this);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-      if (continue_->isEnabled()) continuePressed();
-    });
-  }
+  ReturnKey::install(this, [this] { return continue_; });
   if (onCancel_) {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &WizardView::cancelPressed);
@@ -184,6 +181,7 @@ QWidget* WizardView::makeStepView(Step step) {
 
 void WizardView::showStep() {
   if (!model_) return;
+  const bool focusInPage = stepView_ != nullptr && stepView_->isAncestorOf(window()->focusWidget());
   // The old page goes at once, so nothing it started from the event loop (the setup page's
   // automatic start) can run after it was left.
   delete stepView_;
@@ -192,6 +190,18 @@ void WizardView::showStep() {
   // A layout shows a new child only from the event loop; the page is there at once instead.
   if (isVisible()) stepView_->show();
   scroll_->verticalScrollBar()->setValue(0);
+  // The focus went with its page, which would leave the window none: Return would reach no button.
+  if (focusInPage) focusFirstControl();
+}
+
+void WizardView::focusFirstControl() {
+  // A page's widgets follow it in the focus chain, as they were made after it.
+  for (QWidget* widget = stepView_->nextInFocusChain(); stepView_->isAncestorOf(widget);
+       widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() && widget->isVisible())
+      return widget->setFocus(Qt::OtherFocusReason);
+  }
+  continue_->setFocus(Qt::OtherFocusReason);
 }
 
 void WizardView::refresh() {

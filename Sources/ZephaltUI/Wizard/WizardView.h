@@ -25,8 +25,9 @@ class StepDots;
 /// It holds no state of its own beyond the page's widgets: it shows the model and calls it.
 /// - The page's widgets are made anew only when the model's step changes (so a page's own state,
 ///   such as the create-account ticks, starts afresh each time the page is shown); every other
-///   change of the model updates the page and the bar in place.
-/// - Continue (or Return, within the window, while it is enabled): on the done page, `finish()`
+///   change of the model updates the page and the bar in place. A focus in the old page goes to
+///   the new page's first control, else to the continue button.
+/// - Continue (or Return while the focus in the view is on no button, ReturnKey): on the done page, `finish()`
 ///   once and then `onFinish` once, after which the button stays disabled; on any other page
 ///   `next()`.
 /// - Cancel (or Escape, within the window; neither exists without `onCancel`): runs `onCancel`
@@ -91,6 +92,8 @@ class WizardView : public QWidget {
   void installKeys();
   QWidget* makeStepView(Step step);
   void showStep();
+  /// Gives the focus to the page's first control, else to the continue button.
+  void focusFirstControl();
   void refresh();
   void continuePressed();
   void cancelPressed();

@@ -1,0 +1,53 @@
+#include "ZephaltUI/Brand/ReturnKey.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace zephalt {
+namespace {
+
+/// The property leaveToDefault sets.
+constexpr char choiceProperty[] = "zephaltLeavesReturnToDefault";
+
+}  // namespace
+
+ReturnKey::ReturnKey(QWidget* scope, DefaultButton defaultButton)
+    : QObject(scope), scope_(scope), defaultButton_(std::move(defaultButton)) {
+  scope->installEventFilter(this);
+}
+
+void ReturnKey::install(QWidget* scope, DefaultButton defaultButton) { new ReturnKey(scope, std::move(defaultButton)); }
+
+void ReturnKey::leaveToDefault(QAbstractButton* choice) { choice->setProperty(choiceProperty, true); }
+
+bool ReturnKey::isReturn(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if (event.key() == Qt::Key_Return) return modifiers == Qt::NoModifier;
+  return event.key() == Qt::Key_Enter && (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier);
+}
+
+bool ReturnKey::pressesItself(const QWidget* widget) {
+  const auto* button = qobject_cast<const QAbstractButton*>(widget);
+  return button != nullptr && !button->isCheckable() && !button->property(choiceProperty).toBool();
+}
+
+bool ReturnKey::eventFilter(QObject* watched, QEvent* event) {
+  // A key reaches the scope when the widget that holds the focus in it left it alone: a button
+  // that does not take Return itself, a text field after its returnPressed, a list.
+  if (watched != scope_ || event->type() != QEvent::KeyPress) return false;
+  if (!isReturn(*static_cast<QKeyEvent*>(event))) return false;
+  press();
+  event->accept();
+  return true;
+}
+
+void ReturnKey::press() {
+  QWidget* focused = scope_->window()->focusWidget();
+  const bool inScope = focused != nullptr && (focused == scope_ || scope_->isAncestorOf(focused));
+  if (inScope && pressesItself(focused)) return static_cast<QAbstractButton*>(focused)->click();
+  QAbstractButton* button = defaultButton_ ? defaultButton_() : nullptr;
+  if (button != nullptr && button->isVisible()) button->click();  // click() does nothing while disabled
+}
+
+}  // namespace zephalt
