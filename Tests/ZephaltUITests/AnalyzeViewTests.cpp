@@ -203,6 +203,7 @@ TEST(AnalyzeView, RefusedAndFailedShowTheMessageAndCannotStart) {
   EXPECT_TRUE(f.shows(std::string(AnalyzeModel::photosLibraryRefusal)));
   EXPECT_FALSE(f.sheet->startButton()->isEnabled());
   EXPECT_FALSE(f.shown(f.sheet->individuallyBox()));
+  f.sheet->setFocus();  // on no button, Return goes to "Start upload", which cannot start
   f.press(Qt::Key_Return);
   EXPECT_TRUE(f.started.empty());
   EXPECT_TRUE(f.sheet->isVisible());
@@ -213,6 +214,23 @@ TEST(AnalyzeView, RefusedAndFailedShowTheMessageAndCannotStart) {
   EXPECT_EQ(failed.model->phase().kind(), PhaseCase::failed);
   EXPECT_TRUE(failed.shows(failed.model->phase().text()));
   EXPECT_FALSE(failed.sheet->startButton()->isEnabled());
+}
+
+TEST(AnalyzeView, StartUploadTakesTheFirstFocusOnceItCanStartUnlessTheUserMovedIt) {
+  for (const bool userPressed : {false, true}) {
+    SCOPED_TRACE(userPressed ? "a click meanwhile" : "nothing pressed");
+    AnalyzeSheetFixture f;
+    f.setPathway(true);
+    f.write("a.jpg");
+    f.holdSizing = true;  // the analysis runs, and "Start upload" is disabled, until let go
+    f.open(std::nullopt, false);
+    ASSERT_EQ(f.model->phase().kind(), PhaseCase::scanning);
+    QWidget* first = QApplication::focusWidget();
+    if (userPressed) QTest::mouseClick(f.sheet.get(), Qt::LeftButton, {}, QPoint(2, 2));
+    f.holdSizing = false;
+    ASSERT_TRUE(test::processEventsUntil([&] { return f.model->phase().kind() == PhaseCase::ready; }));
+    EXPECT_EQ(QApplication::focusWidget(), userPressed ? first : f.sheet->startButton());
+  }
 }
 
 TEST(AnalyzeView, ReturnStartsTheUploadOnce) {

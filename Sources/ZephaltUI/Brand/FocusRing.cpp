@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSplitter>
+#include <cstdint>
 
 #include "ZephaltUI/Brand/BrandColors.h"
 #include "ZephaltUI/Brand/BrandPainting.h"
@@ -73,12 +74,13 @@ class RingFrame final : public QFocusFrame {
 class InputModality final : public QObject {
  public:
   static bool lastWasKeyboard() {
-    static QPointer<InputModality> watcher;
-    if (!watcher && qApp != nullptr) {
-      watcher = new InputModality(qApp);
-      qApp->installEventFilter(watcher);
-    }
-    return watcher && watcher->keyboard_;
+    const InputModality* watcher = instance();
+    return watcher != nullptr && watcher->keyboard_;
+  }
+  /// Grows with every press; unchanged between two readings when the user pressed nothing.
+  static std::uint64_t presses() {
+    const InputModality* watcher = instance();
+    return watcher != nullptr ? watcher->presses_ : 0;
   }
 
  protected:
@@ -86,12 +88,14 @@ class InputModality final : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
         keyboard_ = true;
+        ++presses_;
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::TouchBegin:
       case QEvent::TabletPress:
         keyboard_ = false;
+        ++presses_;
         break;
       default:
         break;
@@ -101,7 +105,19 @@ class InputModality final : public QObject {
 
  private:
   using QObject::QObject;
+
+  /// The application's watcher, made on first use; null before the application exists.
+  static InputModality* instance() {
+    static QPointer<InputModality> watcher;
+    if (!watcher && qApp != nullptr) {
+      watcher = new InputModality(qApp);
+      qApp->installEventFilter(watcher);
+    }
+    return watcher;
+  }
+
   bool keyboard_ = false;
+  std::uint64_t presses_ = 0;
 };
 
 FocusRing* trackerOf(const QWidget* widget) {
@@ -168,6 +184,8 @@ bool FocusRing::isShown(const QWidget* widget) {
   const FocusRing* tracker = trackerOf(widget);
   return tracker != nullptr && tracker->isShown();
 }
+
+std::uint64_t FocusRing::presses() { return InputModality::presses(); }
 
 void FocusRing::passFocus(const QWidget* from, QWidget* to) { giveFocus(to, isShown(from)); }
 

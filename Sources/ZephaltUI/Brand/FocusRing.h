@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,10 @@ class FocusRing final : public QObject {
   /// showing keyboard focus on `to` when `from` showed it or the last press was a key: a keyboard
   /// user keeps seeing where the next key acts.
   static void passFocus(const QWidget* from, QWidget* to);
+
+  /// How many presses (keys, pointer buttons) the application has seen so far: two equal readings
+  /// say the user pressed nothing in between, so a focus the program gave is still its own.
+  static std::uint64_t presses();
 
   ~FocusRing() override;
 

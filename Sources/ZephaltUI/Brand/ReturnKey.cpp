@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "ZephaltUI/Brand/FocusRing.h"
+
 namespace zephalt {
 namespace {
 
@@ -33,13 +35,34 @@ bool ReturnKey::pressesItself(const QWidget* widget) {
 }
 
 bool ReturnKey::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != scope_) {
+    // The default button came, or became enabled.
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ShowToParent) settleFirstFocus();
+    return false;
+  }
+  if (event->type() == QEvent::Show) {
+    pressesAtOpen_ = FocusRing::presses();
+    if (QAbstractButton* button = defaultButton_ ? defaultButton_() : nullptr) button->installEventFilter(this);
+    settleFirstFocus();
+    return false;
+  }
   // A key reaches the scope when the widget that holds the focus in it left it alone: a button
   // that does not take Return itself, a text field after its returnPressed, a list.
-  if (watched != scope_ || event->type() != QEvent::KeyPress) return false;
-  if (!isReturn(*static_cast<QKeyEvent*>(event))) return false;
+  if (event->type() != QEvent::KeyPress || !isReturn(*static_cast<QKeyEvent*>(event))) return false;
   press();
   event->accept();
   return true;
+}
+
+void ReturnKey::settleFirstFocus() {
+  if (FocusRing::presses() != pressesAtOpen_) return;  // the user acted since: the focus is theirs
+  QAbstractButton* button = defaultButton_ ? defaultButton_() : nullptr;
+  if (button == nullptr || !button->isVisibleTo(scope_) || !button->isEnabled()) return;
+  QWidget* focused = scope_->window()->focusWidget();
+  const bool inScope = focused != nullptr && focused != scope_ && scope_->isAncestorOf(focused);
+  // From a field, a list or a choice, Return reaches the default button as it is.
+  if (focused == button || (inScope && !pressesItself(focused))) return;
+  button->setFocus(Qt::OtherFocusReason);
 }
 
 void ReturnKey::press() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 
 class QAbstractButton;
@@ -15,6 +16,12 @@ namespace zephalt {
 /// box, a switch, a choice card, as a check box and a radio button leave Return to their dialog)
 /// they press the default button, when it is shown and enabled. Space presses the focused button,
 /// as every button does.
+///
+/// A sheet opens with the focus on its default button rather than on another button ("Cancel"),
+/// as Qt's and the desktop's dialogs do, and a default button that is disabled when the sheet opens
+/// (an analysis still running) takes the focus once it is enabled, as long as the user has pressed
+/// nothing since: Return then does what the sheet shows as its main action. A text field, a list
+/// or a choice that holds the first focus keeps it.
 ///
 ///   ReturnKey::install(this, [this] { return start_; });
 ///
@@ -51,9 +58,14 @@ class ReturnKey final : public QObject {
 
   /// Presses the focused button or the default one.
   void press();
+  /// Gives the default button the focus while nothing the user pressed since the scope opened
+  /// placed it, the button can take it, and the focus is on no other control or on another button.
+  void settleFirstFocus();
 
   QWidget* scope_;
   DefaultButton defaultButton_;
+  /// `FocusRing::presses()` when the scope was last shown.
+  std::uint64_t pressesAtOpen_ = 0;
 };
 
 }  // namespace zephalt
