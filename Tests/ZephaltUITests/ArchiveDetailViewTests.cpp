@@ -489,6 +489,7 @@ TEST(ArchiveDetailView, TheCurrentRowShowsKeyboardFocusAtThreeToOneOnThePageAndO
   QApplication::setActiveWindow(&view);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   QTreeView* tree = view.treeView();
+  QTest::keyClick(&view, Qt::Key_Shift);  // a focus shows from the keyboard after a key
   tree->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(FocusRing::isShown(tree));
   const QModelIndex current = tree->currentIndex();  // the keyboard's focus makes the first row current
