@@ -54,14 +54,23 @@ bool ReturnKey::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+QWidget* ReturnKey::firstStop() const {
+  for (QWidget* widget = scope_->nextInFocusChain(); widget != scope_ && scope_->isAncestorOf(widget);
+       widget = widget->nextInFocusChain())
+    if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(scope_) && widget->isEnabled())
+      return widget;
+  return nullptr;
+}
+
 void ReturnKey::settleFirstFocus() {
   if (FocusRing::presses() != pressesAtOpen_) return;  // the user acted since: the focus is theirs
   QAbstractButton* button = defaultButton_ ? defaultButton_() : nullptr;
   if (button == nullptr || !button->isVisibleTo(scope_) || !button->isEnabled()) return;
   QWidget* focused = scope_->window()->focusWidget();
-  const bool inScope = focused != nullptr && focused != scope_ && scope_->isAncestorOf(focused);
+  // Before the window is active, the focus goes to its first stop when it is.
+  if (focused == nullptr || focused == scope_) focused = firstStop();
   // From a field, a list or a choice, Return reaches the default button as it is.
-  if (focused == button || (inScope && !pressesItself(focused))) return;
+  if (focused == button || (focused != nullptr && !pressesItself(focused))) return;
   button->setFocus(Qt::OtherFocusReason);
 }
 

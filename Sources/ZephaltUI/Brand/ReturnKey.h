@@ -17,8 +17,8 @@ namespace zephalt {
 /// they press the default button, when it is shown and enabled. Space presses the focused button,
 /// as every button does.
 ///
-/// A sheet opens with the focus on its default button rather than on another button ("Cancel"),
-/// as Qt's and the desktop's dialogs do, and a default button that is disabled when the sheet opens
+/// A sheet whose first control is a button ("Cancel") opens with the focus on its default button
+/// instead, as Qt's own dialogs do, and a default button that is disabled when the sheet opens
 /// (an analysis still running) takes the focus once it is enabled, as long as the user has pressed
 /// nothing since: Return then does what the sheet shows as its main action. A text field, a list
 /// or a choice that holds the first focus keeps it.
@@ -59,8 +59,10 @@ class ReturnKey final : public QObject {
   /// Presses the focused button or the default one.
   void press();
   /// Gives the default button the focus while nothing the user pressed since the scope opened
-  /// placed it, the button can take it, and the focus is on no other control or on another button.
+  /// placed it, the button can take it, and the focus is, or will first be, on another button.
   void settleFirstFocus();
+  /// The first control in the scope that Tab stops on; null for none.
+  QWidget* firstStop() const;
 
   QWidget* scope_;
   DefaultButton defaultButton_;
