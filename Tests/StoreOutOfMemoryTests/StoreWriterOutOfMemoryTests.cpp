@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/Eventually.h"
 #include "ZephaltUI/Store/StoreWriter.h"
 
 namespace {
@@ -53,17 +54,7 @@ namespace zephalt {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Waits up to 10 s for `condition`.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test::eventually;
 
 /// Throws `error` with the allocations of this thread failing from here on, as when the failure
 /// comes from memory running out.

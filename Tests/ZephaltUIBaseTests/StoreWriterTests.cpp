@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/QueueFixtures.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TestDates.h"
@@ -37,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bigQueue;
+using test::eventually;
 using test::utc;
 
 /// A file system for the writer that notes every write and can hold the next one until let go.
@@ -227,17 +229,6 @@ class ReportLines {
 using Writes = std::vector<std::pair<std::string, std::string>>;
 using Lines = std::vector<std::string>;
 constexpr StoreWriter::Backoff quickRetries{std::chrono::milliseconds(10), std::chrono::milliseconds(40)};
-
-/// Waits up to 10 s for `condition`.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 TEST(StoreWriter, ANewerContentThatCannotBeEncodedLeavesTheOneItReplacedAndIsReported) {
   RecordedWrites disk;
